@@ -1,0 +1,296 @@
+// Game objects, their transforms and components. An object owns its components and children;
+// a scene owns its root objects. Everything else points at them through Ref.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/asset.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class World;
+class Scene;
+class GameObject;
+class Transform;
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject& game_object() const { return *game_object_; }
+  Transform& transform() const;
+  std::string_view object_name() const override;
+  // The registered type of this component (null for an unregistered type).
+  const TypeInfo* type() const { return type_; }
+  // The registered type's name, or "Component".
+  std::string_view type_name() const;
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled);
+  // True from on_enable to on_disable: the object is active in the hierarchy and this is enabled.
+  bool is_active_and_enabled() const { return live_; }
+
+  template <class T>
+  T* get_component() const;
+
+  // Lifecycle. awake runs once, when the object is first active in the hierarchy; on_enable
+  // each time the component becomes active and enabled, on_disable each time it stops being so;
+  // on_destroy when it is destroyed, if it was ever awake.
+  virtual void awake() {}
+  virtual void on_enable() {}
+  virtual void on_disable() {}
+  virtual void on_destroy() {}
+
+ protected:
+  Component() = default;
+  // Engine-side enable and disable steps, run around on_enable and on_disable.
+  virtual void engine_enabled() {}
+  virtual void engine_disabled() {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+
+  GameObject* game_object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  std::uint64_t order_ = 0;  // creation order across the world
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool live_ = false;
+  bool destroy_pending_ = false;
+};
+
+class Transform final : public Component {
+ public:
+  Vec3 local_position() const { return local_position_; }
+  void set_local_position(Vec3 p) { local_position_ = p; }
+  Quat local_rotation() const { return local_rotation_; }
+  void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+  Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
+  void set_local_euler_angles(Vec3 deg) { local_rotation_ = Quat::euler(deg); }
+  Vec3 local_scale() const { return local_scale_; }
+  void set_local_scale(Vec3 s) { local_scale_ = s; }
+
+  Vec3 position() const;
+  void set_position(Vec3 world);
+  Quat rotation() const;
+  void set_rotation(Quat world);
+  Vec3 euler_angles() const { return rotation().euler_angles(); }
+  void set_euler_angles(Vec3 deg) { set_rotation(Quat::euler(deg)); }
+  // Product of the scales up the hierarchy (exact without rotated non-uniform parents).
+  Vec3 lossy_scale() const;
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+
+  Mat4 local_matrix() const { return Mat4::trs(local_position_, local_rotation_, local_scale_); }
+  Mat4 local_to_world() const;
+  Mat4 world_to_local() const { return local_to_world().inverse(); }
+  Vec3 transform_point(Vec3 local) const;
+  Vec3 inverse_transform_point(Vec3 world) const;
+  Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
+  Vec3 inverse_transform_direction(Vec3 world) const { return rotation().inverse() * world; }
+
+  void translate(Vec3 world_delta) { set_position(position() + world_delta); }
+  void rotate(Vec3 local_euler_deg) { local_rotation_ = local_rotation_ * Quat::euler(local_euler_deg); }
+  void look_at(Vec3 world_target, Vec3 up = Vec3::up());
+
+  Transform* parent() const;
+  // Moves this object under `parent` (null: to the root of its scene). With
+  // world_position_stays the world position, rotation and scale are kept.
+  void set_parent(Transform* parent, bool world_position_stays = true);
+  int child_count() const;
+  Transform& child(int index) const;
+  // A descendant by name, or by a path of names separated by '/'.
+  Transform* find(std::string_view path) const;
+  int sibling_index() const;
+
+ private:
+  Vec3 local_position_;
+  Quat local_rotation_;
+  Vec3 local_scale_ = Vec3::one();
+};
+
+class GameObject final : public Object {
+ public:
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  std::string_view object_name() const override { return name_; }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void set_layer(int layer) { layer_ = layer; }
+
+  bool active_self() const { return active_self_; }
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
+  // Changes this object's own flag; awake, on_enable and on_disable of the affected
+  // components (here and below) run before this returns.
+  void set_active(bool active);
+
+  Transform& transform() const { return *transform_; }
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  Scene* scene() const { return scene_; }
+  World& world() const { return *world_; }
+  // "Root/Child/Object", for logs.
+  std::string path() const;
+  bool is_destroy_pending() const { return destroy_pending_; }
+
+  template <class T, class... Args>
+  T& add_component(Args&&... args);
+  Component* add_component(const TypeInfo& type);
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  template <class T>
+  T* get_component() const;
+  template <class T>
+  std::vector<T*> get_components() const;
+  // This object first, then its descendants depth first; inactive ones only when asked.
+  template <class T>
+  T* get_component_in_children(bool include_inactive = false) const;
+  template <class T>
+  std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+  // This object first, then its ancestors.
+  template <class T>
+  T* get_component_in_parent() const;
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class Component;
+  GameObject(World& world, std::string name);
+
+  Component& attach(std::unique_ptr<Component> component, const TypeInfo* type);
+  void refresh_hierarchy(bool parent_active);
+
+  World* world_;
+  Scene* scene_ = nullptr;
+  GameObject* parent_ = nullptr;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = false;
+  bool destroy_pending_ = false;
+  Transform* transform_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<std::unique_ptr<GameObject>> children_;
+};
+
+// ---- templates --------------------------------------------------------------------------
+
+template <class T>
+T* Component::get_component() const {
+  return game_object_->get_component<T>();
+}
+
+template <class T, class... Args>
+T& GameObject::add_component(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto component = std::unique_ptr<T>(new T(std::forward<Args>(args)...));
+  T& ref = *component;
+  attach(std::move(component), types().find<T>());
+  return ref;
+}
+
+template <class T>
+T* GameObject::get_component() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components() const {
+  std::vector<T*> out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy_) return nullptr;
+  if (auto* t = get_component<T>()) return t;
+  for (auto& child : children_)
+    if (auto* t = child->get_component_in_children<T>(include_inactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components_in_children(bool include_inactive) const {
+  std::vector<T*> out;
+  auto visit = [&](auto& self, const GameObject& go) -> void {
+    if (!include_inactive && !go.active_in_hierarchy_) return;
+    for (auto& c : go.components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& child : go.children_) self(self, *child);
+  };
+  visit(visit, *this);
+  return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_parent() const {
+  for (const GameObject* go = this; go; go = go->parent_)
+    if (auto* t = go->get_component<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+TypeInfo& TypeRegistry::add(std::string name) {
+  if (auto it = by_type_.find(typeid(T)); it != by_type_.end()) return *it->second;
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->cpp_type = typeid(T);
+  if constexpr (std::is_base_of_v<Component, T>) {
+    info->category = TypeCategory::Component;
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info->add_to = [](GameObject& go) -> Component* { return &go.add_component<T>(); };
+  } else if constexpr (std::is_base_of_v<Asset, T>) {
+    info->category = TypeCategory::Asset;
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info->create_asset = []() -> std::unique_ptr<Asset> {
+        auto asset = std::make_unique<T>();
+        asset->set_type(types().find<T>());
+        return asset;
+      };
+  } else {
+    info->category = TypeCategory::Struct;
+  }
+  if constexpr (std::is_base_of_v<Object, T>) {
+    info->from_object = [](Object* o) -> void* { return static_cast<T*>(o); };
+    info->is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+  }
+  TypeInfo& ref = *info;
+  by_type_[typeid(T)] = info.get();
+  by_name_[name] = std::move(info);
+  if constexpr (detail::Described<T>) {
+    TypeBuilder<T> builder(*this, ref);
+    T::describe(builder);
+  }
+  return ref;
+}
+
+template <class E>
+EnumInfo& TypeRegistry::add_enum(std::string name, std::vector<std::pair<std::string, E>> values) {
+  auto info = std::make_unique<EnumInfo>();
+  info->name = std::move(name);
+  for (auto& [n, v] : values) info->values.emplace_back(n, static_cast<int>(v));
+  EnumInfo& ref = *info;
+  enums_[typeid(E)] = std::move(info);
+  return ref;
+}
+
+}  // namespace engine
