@@ -64,6 +64,12 @@ class LayerTable {
   std::vector<std::string> tags_;
 };
 
+// The screen (or window) size in pixels; headless runs keep the default or set their own.
+struct Screen {
+  int width = 1920;
+  int height = 1080;
+};
+
 // An engine subsystem that joins the frame at fixed points (see the frame order in World).
 class System {
  public:
@@ -166,6 +172,8 @@ class World {
   System& add_system(std::type_index type, std::unique_ptr<System> system);
 
   // ---- services ----
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
   AssetStore& assets() { return assets_; }
   LayerTable& layers() { return layers_; }
   const LayerTable& layers() const { return layers_; }
@@ -272,6 +280,7 @@ class World {
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systems_by_type_;
+  Screen screen_;
   AssetStore assets_;
   LayerTable layers_;
   World* previous_current_ = nullptr;
