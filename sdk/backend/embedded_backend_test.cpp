@@ -1,0 +1,92 @@
+#include "sdk/backend/embedded_backend.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+
+namespace sdk::backend {
+namespace {
+
+service::Config config(std::string path = ":memory:") {
+  return service::Config{std::move(path), {{"creak", {}}}, {}};
+}
+
+std::string login(EmbeddedBackend& backend, bool create) {
+  std::string ticket;
+  backend.send({"", service::LoginWithCustomIdRequest{"creak", "ann", create}},
+               [&](service::Answer answer) {
+                 if (auto* login = std::get_if<service::LoginAnswer>(&answer)) {
+                   ticket = login->session_ticket;
+                 }
+               });
+  backend.wait_idle();
+  return ticket;
+}
+
+TEST(EmbeddedBackend, FinishesEverySentCallBeforeStopping) {
+  char pattern[] = "/tmp/creak_embedded_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string path = EmbeddedBackend::database_in(dir / "data");
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "data");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "data"));
+
+  std::atomic<int> answered = 0;
+  {
+    EmbeddedBackend backend(config(path));
+    const auto ticket = login(backend, true);
+    ASSERT_FALSE(ticket.empty());
+    backend.set_latency(std::chrono::seconds(30));  // dropped when stopping
+    for (int i = 0; i < 50; ++i) {
+      backend.send({ticket, service::UpdateUserDataRequest{{{"GameData", std::to_string(i)}}, {}}},
+                   [&](service::Answer answer) {
+                     if (std::holds_alternative<service::UpdateUserDataAnswer>(answer)) ++answered;
+                   });
+    }
+  }
+  EXPECT_EQ(answered, 50);
+
+  EmbeddedBackend backend(config(path));
+  const auto ticket = login(backend, false);
+  std::string saved;
+  backend.send({ticket, service::GetUserDataRequest{}}, [&](service::Answer answer) {
+    saved = std::get<service::GetUserDataAnswer>(answer).data.at("GameData").value;
+  });
+  backend.wait_idle();
+  EXPECT_EQ(saved, "49");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(EmbeddedBackend, DelayedAnswersKeepTheirOrder) {
+  EmbeddedBackend backend(config());
+  const auto ticket = login(backend, true);
+  backend.set_latency(std::chrono::milliseconds(40));
+  std::mutex mutex;
+  std::vector<int> order;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    backend.send({ticket, service::GetLeaderboardRequest{"TotalScore", 0, 10}},
+                 [&, i](service::Answer) {
+                   std::lock_guard lock(mutex);
+                   order.push_back(i);
+                 });
+  }
+  backend.wait_idle();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+  EXPECT_EQ(order, (std::vector{0, 1, 2, 3, 4}));
+}
+
+TEST(EmbeddedBackend, FaultedCallsNeverReachTheService) {
+  EmbeddedBackend backend(config());
+  backend.set_fault([](const service::Request&) {
+    return std::optional(service::Error{service::ErrorCode::kConnectionError, "offline"});
+  });
+  EXPECT_TRUE(login(backend, true).empty());
+  backend.set_fault({});
+  EXPECT_TRUE(login(backend, false).empty());  // the faulted login created no account
+  EXPECT_FALSE(login(backend, true).empty());
+}
+
+}  // namespace
+}  // namespace sdk::backend

@@ -1,0 +1,114 @@
+#include "service/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace service {
+namespace {
+
+using nlohmann::json;
+
+std::vector<Request> sample_requests() {
+  return {
+      LoginWithCustomIdRequest{"title", "desktop-1", true},
+      LoginWithAndroidDeviceIdRequest{"title", "a1b2", "Pixel 7", "Android OS 14 / API-34", true},
+      LoginWithGameCenterRequest{"title", "G:123456", false},
+      UpdateUserTitleDisplayNameRequest{"J\xC3\xBCrgen"},
+      GetUserDataRequest{"0123456789ABCDEF", {"GameData", "Other"}},
+      UpdateUserDataRequest{
+          {{"GameData", R"({"LevelCompleted":3})"}}, {"Old"}, Permission::kPublic},
+      UpdatePlayerStatisticsRequest{{{"TotalScore", -7, 0}, {"Kills", 2147483647, 0}}},
+      GetLeaderboardRequest{"TotalScore", 10, 50},
+  };
+}
+
+std::vector<Answer> sample_answers() {
+  const Timestamp at{std::chrono::milliseconds(1700000000123)};
+  return {
+      Error{ErrorCode::kLimitExceeded, "too long"},
+      LoginAnswer{"0123456789ABCDEF", true, "TICKET"},
+      UpdateUserTitleDisplayNameAnswer{"Ann"},
+      GetUserDataAnswer{"0123456789ABCDEF", {{"GameData", {"{}", at, Permission::kPrivate}}}},
+      UpdateUserDataAnswer{},
+      UpdatePlayerStatisticsAnswer{},
+      GetLeaderboardAnswer{{{"Ann", "AAAA", 0, 90, {"AAAA", "Ann", LoginProvider::kGameCenter}},
+                            {"", "BBBB", 1, 40, {"BBBB", "", LoginProvider::kGooglePlay}}}},
+  };
+}
+
+TEST(Protocol, EveryRequestSurvivesTheWire) {
+  const auto requests = sample_requests();
+  ASSERT_EQ(requests.size(), std::variant_size_v<Request>);
+  for (const auto& request : requests) {
+    const Call call{"ticket", request};
+    const auto text = to_json(call).dump();
+    EXPECT_EQ(call_from_json(json::parse(text)), call) << text;
+  }
+}
+
+TEST(Protocol, EveryAnswerSurvivesTheWire) {
+  const auto answers = sample_answers();
+  ASSERT_EQ(answers.size(), std::variant_size_v<Answer>);
+  for (const auto& answer : answers) {
+    const auto text = to_json(answer).dump();
+    EXPECT_EQ(answer_from_json(json::parse(text)), answer) << text;
+  }
+}
+
+TEST(Protocol, WireFormNamesTypesAndEnumsByText) {
+  const auto j = to_json(Call{"t", LoginWithCustomIdRequest{"title", "id", true}});
+  EXPECT_EQ(j["request"]["type"], "LoginWithCustomIdRequest");
+  EXPECT_EQ(j["request"]["custom_id"], "id");
+  const auto entry =
+      to_json(GetLeaderboardAnswer{{{"", "P", 0, 1, {"P", "", LoginProvider::kAndroidDevice}}}});
+  EXPECT_EQ(entry["leaderboard"][0]["profile"]["origination"], "AndroidDevice");
+  EXPECT_EQ(to_json(Error{ErrorCode::kUnknownTitle, "m"})["code"], "UnknownTitle");
+}
+
+TEST(Protocol, MissingFieldsTakeDefaults) {
+  const auto call = call_from_json(
+      json::parse(R"({"request":{"type":"GetLeaderboardRequest","statistic_name":"TotalScore"}})"));
+  EXPECT_EQ(call.session_ticket, "");
+  EXPECT_EQ(call.request, Request(GetLeaderboardRequest{"TotalScore", 0, 100}));
+}
+
+TEST(Protocol, MalformedMessagesAreRefused) {
+  const char* bad[] = {
+      R"([])",
+      R"({"session_ticket":"t"})",
+      R"({"request":{"custom_id":"x"}})",
+      R"({"request":{"type":"DropTables"}})",
+      R"({"request":{"type":"LoginWithCustomIdRequest","create_account":"yes"}})",
+      R"({"request":{"type":"UpdateUserDataRequest","permission":"Secret"}})",
+      R"({"session_ticket":7,"request":{"type":"GetUserDataRequest"}})",
+  };
+  for (const char* text : bad) {
+    EXPECT_THROW(call_from_json(json::parse(text)), ProtocolError) << text;
+  }
+  EXPECT_THROW(answer_from_json(json::parse(R"({"type":"Error","code":"Nope"})")), ProtocolError);
+}
+
+TEST(Protocol, TextFormNamesTheTypeAndHidesTickets) {
+  EXPECT_EQ(to_text(GetUserDataRequest{"P1", {}}),
+            R"(GetUserDataRequest {"keys":[],"player_id":"P1"})");
+  const auto login = to_text(LoginAnswer{"P1", false, "SECRET-TICKET"});
+  EXPECT_EQ(login, R"(LoginAnswer {"newly_created":false,"player_id":"P1"})");
+  // A text that is not UTF-8 still gives a text form rather than an exception.
+  EXPECT_NO_THROW(to_text(UpdateUserTitleDisplayNameRequest{"\xFF"}));
+}
+
+TEST(Protocol, NamesRoundTrip) {
+  for (auto provider :
+       {LoginProvider::kCustomId, LoginProvider::kAndroidDevice, LoginProvider::kIosDevice,
+        LoginProvider::kGameCenter, LoginProvider::kGooglePlay}) {
+    EXPECT_EQ(login_provider_from_name(login_provider_name(provider)), provider);
+  }
+  EXPECT_EQ(login_provider_name(LoginProvider::kGooglePlay), "GooglePlay");
+  EXPECT_EQ(login_provider_name(LoginProvider::kGameCenter), "GameCenter");
+  EXPECT_EQ(error_code_from_name("NotLoggedIn"), ErrorCode::kNotLoggedIn);
+  EXPECT_EQ(error_code_from_name("Nope"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace service

@@ -1,0 +1,77 @@
+// The game back end: accounts and their login identities, display names, user data, player
+// statistics and leaderboards for a fixed set of titles, stored in SQLite. handle() is the one
+// entry point, so the embedded back end and a network server put the same calls through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "service/protocol.h"
+
+namespace service {
+
+// A title's key for trusted server-side calls. It has no text or JSON form on purpose, so that it
+// cannot reach a log or an answer by accident.
+class SecretKey {
+ public:
+  SecretKey() = default;
+  explicit SecretKey(std::string value) : value_(std::move(value)) {}
+  bool empty() const { return value_.empty(); }
+  // Constant-time comparison; an empty key matches nothing.
+  bool matches(std::string_view candidate) const;
+
+ private:
+  std::string value_;
+};
+
+struct Title {
+  std::string id;
+  SecretKey secret_key;
+};
+
+inline constexpr std::size_t kMaxDisplayNameLength = 25;
+inline constexpr std::int32_t kMaxLeaderboardResults = 100;
+
+struct Limits {
+  std::size_t max_identifier_length = 100;   // custom, device and game-service ids
+  std::size_t max_device_text_length = 200;  // model name and OS text
+  std::size_t max_user_data_key_length = 64;
+  std::size_t max_user_data_value_bytes = 64 * 1024;
+  std::size_t max_user_data_entries_per_request = 10;
+  std::size_t max_statistic_name_length = 50;
+  std::size_t max_statistics_per_request = 10;
+  std::size_t max_sessions_per_player = 8;  // the oldest ticket goes when a new login passes this
+};
+
+struct Config {
+  std::string database_path;  // a file (opened in WAL mode) or ":memory:"
+  std::vector<Title> titles;
+  Limits limits;
+};
+
+class Service {
+ public:
+  // Opens or creates the database and brings its schema up to date; throws when it cannot.
+  explicit Service(Config config);
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  ~Service();
+
+  // Runs one call as one transaction. Never throws: every failure comes back as an Error.
+  // Safe to call from several threads; calls run one at a time.
+  Answer handle(const Call& call);
+
+  bool knows_title(std::string_view title_id) const;
+  bool check_secret_key(std::string_view title_id, std::string_view key) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace service
