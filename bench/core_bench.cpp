@@ -21,9 +21,9 @@ void BM_FrameOfEmptyUpdates(benchmark::State& state) {
   for (int i = 0; i < n; ++i) world.create_object("B").add_component<Empty>();
   world.frame();
   for (auto _ : state) world.frame();
-  state.counters["ns_per_behaviour"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_behaviour"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameOfEmptyUpdates)->Arg(10000);
 
@@ -34,9 +34,9 @@ void BM_FrameOfWaitingSequences(benchmark::State& state) {
   for (int i = 0; i < n; ++i) owner.start_sequence(owner.wait_long());
   world.frame();
   for (auto _ : state) world.frame();
-  state.counters["ns_per_sequence"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_sequence"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameOfWaitingSequences)->Arg(10000);
 

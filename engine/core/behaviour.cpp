@@ -44,8 +44,8 @@ bool Sequence::await_suspend(Handle parent) {
   World& world = owner->game_object().world();
   SequenceId child = world.start_sequence(*owner, std::move(*this));
   if (!world.is_sequence_running(child)) return false;  // it ended at once: carry on
-  parent.promise().wait = Wait{WaitKind::Until, 0,
-                               [&world, child] { return !world.is_sequence_running(child); }};
+  parent.promise().wait =
+      Wait{WaitKind::Until, 0, [&world, child] { return !world.is_sequence_running(child); }};
   return true;
 }
 

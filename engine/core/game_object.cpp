@@ -36,7 +36,9 @@ Mat4 Transform::local_to_world() const {
   return p ? p->local_to_world() * local_matrix() : local_matrix();
 }
 
-Vec3 Transform::transform_point(Vec3 local) const { return local_to_world().transform_point(local); }
+Vec3 Transform::transform_point(Vec3 local) const {
+  return local_to_world().transform_point(local);
+}
 
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
   return world_to_local().transform_point(world);
@@ -108,9 +110,7 @@ void Transform::set_parent(Transform* new_parent, bool world_position_stays) {
   self.refresh_hierarchy(target ? target->active_in_hierarchy_ : true);
 }
 
-int Transform::child_count() const {
-  return static_cast<int>(game_object().children().size());
-}
+int Transform::child_count() const { return static_cast<int>(game_object().children().size()); }
 
 Transform& Transform::child(int index) const {
   return game_object().children().at(static_cast<std::size_t>(index))->transform();

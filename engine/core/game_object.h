@@ -100,7 +100,9 @@ class Transform final : public Component {
   Vec3 inverse_transform_direction(Vec3 world) const { return rotation().inverse() * world; }
 
   void translate(Vec3 world_delta) { set_position(position() + world_delta); }
-  void rotate(Vec3 local_euler_deg) { local_rotation_ = local_rotation_ * Quat::euler(local_euler_deg); }
+  void rotate(Vec3 local_euler_deg) {
+    local_rotation_ = local_rotation_ * Quat::euler(local_euler_deg);
+  }
   void look_at(Vec3 world_target, Vec3 up = Vec3::up());
 
   Transform* parent() const;

@@ -151,8 +151,8 @@ TEST_F(LifecycleTest, UpdateOrderIsCreationOrderAndSurvivesReEnable) {
   ra.set_enabled(true);
   g_calls.clear();
   world.frame();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"A.update", "B.update", "C.update",
-                                               "A.late_update", "B.late_update", "C.late_update"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"A.update", "B.update", "C.update", "A.late_update",
+                                               "B.late_update", "C.late_update"}));
 }
 
 TEST_F(LifecycleTest, ThrowingCallbackIsLoggedAndFrameGoesOn) {
@@ -190,7 +190,9 @@ TEST_F(LifecycleTest, InstantiateCopiesTreeAndRemapsInnerReferences) {
     Ref<GameObject> outside;
     int value = 0;
     static void describe(TypeBuilder<Holder>& t) {
-      t.field("target", &Holder::target).field("outside", &Holder::outside).field("value", &Holder::value);
+      t.field("target", &Holder::target)
+          .field("outside", &Holder::outside)
+          .field("value", &Holder::value);
     }
   };
   types().add<Holder>("LifecycleTest.Holder");

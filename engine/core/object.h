@@ -64,8 +64,8 @@ class Ref : public RefBase {
   Ref(T* target) : RefBase(target ? target->id() : ObjectId{}) {}
   Ref(T& target) : RefBase(target.id()) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : RefBase(other.get() ? other.id() : ObjectId{}) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : RefBase(other.get() ? other.id() : ObjectId{}) {}
 
   T* get() const { return static_cast<T*>(object()); }
   T* operator->() const { return &**this; }

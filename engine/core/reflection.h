@@ -83,7 +83,7 @@ struct FieldInfo {
   void* (*address_of)(void* owner, const void* member) = nullptr;
   std::shared_ptr<const void> member;  // the member pointer, type-erased
   bool required = false;
-  std::string parallel_group;  // arrays of one group must have equal lengths
+  std::string parallel_group;       // arrays of one group must have equal lengths
   const TypeInfo* owner = nullptr;  // the type that declared the field
 
   void* address(void* owner_ptr) const { return address_of(owner_ptr, member.get()); }
@@ -185,7 +185,7 @@ class TypeBuilder {
     f.type = &value_type<F>();
     f.member = std::make_shared<F C::*>(member);
     f.address_of = [](void* owner, const void* mp) -> void* {
-      return &(static_cast<T*>(owner)->*(*static_cast<F C::* const*>(mp)));
+      return &(static_cast<T*>(owner)->*(*static_cast<F C::*const*>(mp)));
     };
     f.owner = &info_;
     info_.fields.push_back(std::move(f));
@@ -219,9 +219,12 @@ class TypeBuilder {
  private:
   template <class A>
   static constexpr ArgKind arg_kind() {
-    if constexpr (std::is_same_v<A, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_integral_v<A>) return ArgKind::Int;
-    else if constexpr (std::is_floating_point_v<A>) return ArgKind::Float;
+    if constexpr (std::is_same_v<A, bool>)
+      return ArgKind::Bool;
+    else if constexpr (std::is_integral_v<A>)
+      return ArgKind::Int;
+    else if constexpr (std::is_floating_point_v<A>)
+      return ArgKind::Float;
     else {
       static_assert(std::is_same_v<A, std::string>, "methods take bool, int, float or string");
       return ArgKind::String;
@@ -272,7 +275,9 @@ const ValueType& simple_value_type(ValueKind kind) {
 }
 
 template <class T>
-concept Described = requires(TypeBuilder<T>& b) { T::describe(b); };
+concept Described = requires(TypeBuilder<T>& b) {
+  T::describe(b);
+};
 
 }  // namespace detail
 
@@ -340,9 +345,7 @@ struct ValueTypeOf<std::vector<U>> {
       v.element = &value_type<U>();
       v.size = [](const void* p) { return static_cast<const std::vector<U>*>(p)->size(); };
       v.resize = [](void* p, std::size_t n) { static_cast<std::vector<U>*>(p)->resize(n); };
-      v.at = [](void* p, std::size_t i) -> void* {
-        return &(*static_cast<std::vector<U>*>(p))[i];
-      };
+      v.at = [](void* p, std::size_t i) -> void* { return &(*static_cast<std::vector<U>*>(p))[i]; };
       return v;
     }();
     return vt;
@@ -350,7 +353,7 @@ struct ValueTypeOf<std::vector<U>> {
 };
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct ValueTypeOf<E> {
   static const ValueType& get() {
     static const ValueType vt = [] {
@@ -365,8 +368,8 @@ struct ValueTypeOf<E> {
 
 // Records: plain types with a static describe() that are not objects.
 template <class S>
-  requires(std::is_class_v<S> && !std::is_base_of_v<Object, S> && detail::Described<S>)
-struct ValueTypeOf<S> {
+requires(std::is_class_v<S> && !std::is_base_of_v<Object, S> &&
+         detail::Described<S>) struct ValueTypeOf<S> {
   static const ValueType& get() {
     static const ValueType vt{ValueKind::Struct, typeid(S), &detail::copy_value<S>};
     return vt;

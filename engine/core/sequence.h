@@ -84,9 +84,7 @@ inline WaitAwaiter next_frame() { return {Wait{WaitKind::Frame, 0, {}}}; }
 // while the time scale is 0).
 inline WaitAwaiter wait_seconds(double seconds) { return {Wait{WaitKind::Scaled, seconds, {}}}; }
 // Resumes once `seconds` of unscaled time have passed.
-inline WaitAwaiter wait_realtime(double seconds) {
-  return {Wait{WaitKind::Realtime, seconds, {}}};
-}
+inline WaitAwaiter wait_realtime(double seconds) { return {Wait{WaitKind::Realtime, seconds, {}}}; }
 // Resumes in the first later frame in which `condition` holds.
 inline WaitAwaiter wait_until(std::function<bool()> condition) {
   return {Wait{WaitKind::Until, 0, std::move(condition)}};

@@ -116,7 +116,8 @@ World::~World() {
     if (s.get() != persistent_scene_) loaded.push_back(s.get());
   for (Scene* s : loaded) unload_scene(*s);
   Scene& persistent = *persistent_scene_;
-  for (std::size_t i = 0; i < persistent.roots_.size(); ++i) shut_down_subtree(*persistent.roots_[i]);
+  for (std::size_t i = 0; i < persistent.roots_.size(); ++i)
+    shut_down_subtree(*persistent.roots_[i]);
   for (auto& s : systems_) s->scene_unloaded(*this, persistent);
   persistent.roots_.clear();
   for (auto& slot : sequences_)
@@ -156,7 +157,8 @@ void World::unload_scene(Scene& scene) {
   // Objects created by the callbacks above go with the scene too.
   std::vector<std::unique_ptr<GameObject>> roots = std::move(scene.roots_);
   roots.clear();
-  auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
+  auto it =
+      std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
   std::unique_ptr<Scene> owned = std::move(*it);
   scenes_.erase(it);
   if (active_scene_ == &scene) {
@@ -209,8 +211,9 @@ void World::destroy_immediate(GameObject& object) { destroy_now(object); }
 
 void World::dont_destroy_on_load(GameObject& object) {
   if (object.parent_) {
-    log::warning("DontDestroyOnLoad only works for root GameObjects or components on root "
-                 "GameObjects.");
+    log::warning(
+        "DontDestroyOnLoad only works for root GameObjects or components on root "
+        "GameObjects.");
     return;
   }
   if (object.scene_ == persistent_scene_) return;
@@ -405,11 +408,12 @@ World::Batch::~Batch() {
   if (--world_.batch_depth_ > 0) return;
   auto pending = std::move(world_.batch_pending_);
   world_.batch_pending_.clear();
-  std::stable_sort(pending.begin(), pending.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
-    Component* pa = a.get();
-    Component* pb = b.get();
-    return (pa ? pa->order_ : 0) < (pb ? pb->order_ : 0);
-  });
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const Ref<Component>& a, const Ref<Component>& b) {
+                     Component* pa = a.get();
+                     Component* pb = b.get();
+                     return (pa ? pa->order_ : 0) < (pb ? pb->order_ : 0);
+                   });
   for (auto& r : pending)
     if (Component* c = r.get()) world_.sync(*c);
 }
@@ -730,8 +734,8 @@ void World::invoke(Behaviour& target, std::string_view method, double delay, dou
                std::string(method) + " couldn't be called.");
     return;
   }
-  invokes_.push_back({target, std::string(method), time_.time + delay, interval,
-                      time_.frame_count, false});
+  invokes_.push_back(
+      {target, std::string(method), time_.time + delay, interval, time_.frame_count, false});
 }
 
 void World::cancel_invoke(Behaviour& target, std::string_view method) {
@@ -820,6 +824,8 @@ void World::post(std::function<void()> task) {
   posted_.push_back(std::move(task));
 }
 
-void World::at_end_of_frame(std::function<void()> task) { end_of_frame_.push_back(std::move(task)); }
+void World::at_end_of_frame(std::function<void()> task) {
+  end_of_frame_.push_back(std::move(task));
+}
 
 }  // namespace engine

@@ -74,13 +74,13 @@ struct Screen {
 class System {
  public:
   virtual ~System() = default;
-  virtual void input(World&) {}             // after the clock, before start()
-  virtual void fixed_step(World&) {}        // each fixed step, after fixed_update()
-  virtual void pre_update(World&) {}        // before update()
-  virtual void post_update(World&) {}       // after sequences and delayed calls: tweens
-  virtual void late(World&) {}              // after late_update()
-  virtual void render(World&) {}            // drawing
-  virtual void end_of_frame(World&) {}      // after pending destroys: scene changes
+  virtual void input(World&) {}         // after the clock, before start()
+  virtual void fixed_step(World&) {}    // each fixed step, after fixed_update()
+  virtual void pre_update(World&) {}    // before update()
+  virtual void post_update(World&) {}   // after sequences and delayed calls: tweens
+  virtual void late(World&) {}          // after late_update()
+  virtual void render(World&) {}        // drawing
+  virtual void end_of_frame(World&) {}  // after pending destroys: scene changes
   virtual void scene_unloaded(World&, Scene&) {}
 };
 
