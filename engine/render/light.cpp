@@ -1,0 +1,41 @@
+#include "engine/render/light.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+#include "engine/render/render_system.h"
+
+namespace engine {
+
+float Light::spot_angle() const { return std::clamp(spot_angle_, 1.0f, 179.0f); }
+
+void Light::set_spot_angle(float degrees) { spot_angle_ = std::clamp(degrees, 1.0f, 179.0f); }
+
+bool Light::reaches(Vec3 point) const {
+  if (type_ == LightType::Directional) return true;
+  Vec3 d = point - transform().position();
+  float dist = d.length();
+  if (dist > range()) return false;
+  if (type_ == LightType::Point || dist < 1e-6f) return true;
+  float cos_half = std::cos(spot_angle() * 0.5f * kDegToRad);
+  return dot(d / dist, direction()) >= cos_half;
+}
+
+void Light::engine_enabled() { game_object().world().system<RenderSystem>().add(*this); }
+
+void Light::engine_disabled() {
+  if (auto* rs = game_object().world().find_system<RenderSystem>()) rs->remove(*this);
+}
+
+void Light::describe(TypeBuilder<Light>& t) {
+  t.field("light_type", &Light::type_)
+      .field("color", &Light::color_)
+      .field("intensity", &Light::intensity_)
+      .field("range", &Light::range_)
+      .field("spot_angle", &Light::spot_angle_)
+      .field("shadows", &Light::shadows_)
+      .field("culling_mask", &Light::culling_mask_);
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Draws one of the built-in meshes at its object's transform with a material. The material
+// asset is shared; material() gives this renderer its own copy on first use, which it owns and
+// draws from then on.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/game_object.h"
+#include "engine/render/material.h"
+#include "engine/render/primitive_mesh.h"
+
+namespace engine {
+
+class MeshRenderer final : public Component {
+ public:
+  MeshKind mesh() const { return mesh_; }
+  void set_mesh(MeshKind mesh) { mesh_ = mesh; }
+
+  // The asset as set in data (may be empty).
+  Ref<Material> shared_material() const { return material_; }
+  // Replaces the asset and drops this renderer's own copy.
+  void set_shared_material(Ref<Material> material);
+  // This renderer's own material, copied from the shared one on first call (a plain default
+  // material when there is none). Changes to it touch no other renderer.
+  Material& material();
+  bool has_material_instance() const { return instance_ != nullptr; }
+  // What to draw with: the own copy if there is one, else the shared asset; null for none.
+  const Material* drawn_material() const;
+
+  bool cast_shadows() const { return cast_shadows_; }
+  void set_cast_shadows(bool on) { cast_shadows_ = on; }
+  bool receive_shadows() const { return receive_shadows_; }
+  void set_receive_shadows(bool on) { receive_shadows_ = on; }
+
+  // Object to world, including scale.
+  Mat4 model_matrix() const { return transform().local_to_world(); }
+  // World-space box around the drawn mesh.
+  Bounds bounds() const;
+
+  static void describe(TypeBuilder<MeshRenderer>& t);
+
+ protected:
+  void engine_enabled() override;
+  void engine_disabled() override;
+
+ private:
+  MeshKind mesh_ = MeshKind::Box;
+  Ref<Material> material_;
+  bool cast_shadows_ = true;
+  bool receive_shadows_ = true;
+  std::unique_ptr<Material> instance_;
+};
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+// Materials as shared assets and cameras, renderers, lights and render settings in scene
+// files, read by the scene loader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/register_render_types.h"
+#include "engine/render/render_system.h"
+#include "engine/scene/scene_loader.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RenderSceneData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_render_types(types());
+    std::string tmpl = (fs::temp_directory_path() / "creak-render-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const std::string& name, const std::string& text) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::vector<std::string> load() {
+    std::vector<LoadProblem> problems;
+    load_shared_assets(dir_ / "assets", dir_, world_.assets(), problems);
+    SceneLoader loader(world_, {"S", 0, dir_ / "s.json", dir_});
+    loader.step();
+    for (auto& p : loader.problems()) problems.push_back(p);
+    if (loader.ok()) {
+      World::Batch batch(world_);
+      loader.activate();
+    }
+    std::vector<std::string> out;
+    for (auto& p : problems) out.push_back(p.text());
+    return out;
+  }
+
+  fs::path dir_;
+  World world_;
+};
+
+TEST_F(RenderSceneData, SceneFilesDescribeEverythingARendererDraws) {
+  write("assets/materials.json", R"({"assets": [
+    {"type": "Material", "name": "Night Sky", "shader": "Skybox",
+     "floats": [{"name": "_Rotation", "value": 0}, {"name": "_Exposure", "value": 0.8}]},
+    {"type": "Material", "name": "Bulb", "colors": [{"name": "_Color", "value": "#808080"}]}]})");
+  write("s.json", R"({"objects": [
+    {"name": "Settings", "components": [
+      {"type": "RenderSettings", "sky_material": "material:Night Sky", "fog": true,
+       "fog_mode": "Linear", "fog_start": 5, "fog_end": 25, "ambient_color": [0.1, 0.1, 0.2],
+       "sun": "@moon:Light"}]},
+    {"id": "moon", "name": "Moon", "transform": {"rotation": [50, -30, 0]}, "components": [
+      {"type": "Light", "light_type": "Directional", "color": [0.6, 0.7, 1], "intensity": 0.4,
+       "shadows": "Soft"}]},
+    {"name": "Main Camera", "tag": "MainCamera", "components": [
+      {"type": "Camera", "fov": 75, "near": 0.1, "far": 300, "clear_flags": "SolidColor",
+       "clear_color": [0, 0, 0, 1], "viewport": {"x": 0, "y": 0, "width": 1, "height": 1}}]},
+    {"name": "LightBulb", "transform": {"position": [0, 2, 6]}, "components": [
+      {"type": "MeshRenderer", "mesh": "Sphere", "material": "material:Bulb",
+       "cast_shadows": false},
+      {"type": "Light", "light_type": "Spot", "range": 8, "spot_angle": 70}]}]})");
+  ASSERT_EQ(load(), std::vector<std::string>{});
+
+  RenderSettings* settings = RenderSettings::active(world_);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(settings->sky_material(), nullptr);
+  EXPECT_EQ(settings->sky_material()->shader(), "Skybox");
+  EXPECT_FLOAT_EQ(settings->sky_material()->get_float("_Exposure"), 0.8f);
+  EXPECT_FLOAT_EQ(settings->fog_factor(15), 0.5f);
+  EXPECT_EQ(settings->sun(), world_.find("Moon")->get_component<Light>());
+  EXPECT_EQ(settings->sun()->shadows(), LightShadows::Soft);
+
+  Camera* cam = Camera::main(world_);
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->game_object().name(), "Main Camera");
+  EXPECT_EQ(cam->fov(), 75.0f);
+  EXPECT_EQ(cam->clear_flags(), CameraClearFlags::SolidColor);
+
+  auto list = world_.system<RenderSystem>().draw_list(*cam);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].mesh, MeshKind::Sphere);
+  EXPECT_NEAR(list[0].material->color().r, 128.0f / 255, 1e-6);
+  EXPECT_FALSE(list[0].cast_shadows);
+  Light* spot = world_.find("LightBulb")->get_component<Light>();
+  EXPECT_EQ(spot->light_type(), LightType::Spot);
+  EXPECT_EQ(spot->spot_angle(), 70.0f);
+  EXPECT_EQ(world_.system<RenderSystem>().lights().size(), 2u);
+}
+
+}  // namespace

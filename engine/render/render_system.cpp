@@ -1,0 +1,90 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+#include <array>
+
+namespace engine {
+
+namespace {
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+// The six planes of a view volume, pointing inwards, from a view-projection matrix whose
+// clip space keeps -w <= x, y, z <= w.
+std::array<Plane, 6> frustum_planes(const Mat4& m) {
+  auto row = [&](int r) { return Vec4{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
+  Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  auto plane = [](Vec4 a, Vec4 b, float s) {
+    return Plane{{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}, a.w + s * b.w};
+  };
+  return {plane(r3, r0, 1),  plane(r3, r0, -1), plane(r3, r1, 1),
+          plane(r3, r1, -1), plane(r3, r2, 1),  plane(r3, r2, -1)};
+}
+
+bool outside(const std::array<Plane, 6>& planes, const Bounds& b) {
+  for (const Plane& p : planes) {
+    Vec3 far{p.n.x >= 0 ? b.max.x : b.min.x, p.n.y >= 0 ? b.max.y : b.min.y,
+             p.n.z >= 0 ? b.max.z : b.min.z};
+    if (dot(p.n, far) + p.d < 0) return true;
+  }
+  return false;
+}
+
+bool on_layer(std::uint32_t mask, int layer) {
+  return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
+}
+
+}  // namespace
+
+std::vector<Camera*> RenderSystem::cameras_by_depth() const {
+  std::vector<Camera*> out = cameras_;
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+  return out;
+}
+
+Camera* RenderSystem::main_camera() const {
+  for (Camera* c : cameras_)
+    if (c->game_object().compare_tag("MainCamera")) return c;
+  return cameras_.empty() ? nullptr : cameras_.front();
+}
+
+RenderSettings* RenderSystem::active_settings() const {
+  if (settings_.empty()) return nullptr;
+  World& w = settings_.front()->game_object().world();
+  Scene* active = &w.active_scene();
+  for (RenderSettings* s : settings_)
+    if (s->game_object().scene() == active) return s;
+  return settings_.front();
+}
+
+std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera) const {
+  std::vector<DrawItem> out;
+  Mat4 view = camera.view_matrix();
+  auto planes = frustum_planes(camera.projection_matrix() * view);
+  std::uint32_t mask = camera.culling_mask();
+  for (const MeshRenderer* r : renderers_) {
+    if (!on_layer(mask, r->game_object().layer())) continue;
+    DrawItem item;
+    item.renderer = r;
+    item.mesh = r->mesh();
+    item.model = r->model_matrix();
+    item.bounds = primitive_mesh(r->mesh()).bounds.transformed(item.model);
+    if (outside(planes, item.bounds)) continue;
+    item.material = r->drawn_material();
+    item.view_depth = view.transform_point(item.bounds.centre()).z;
+    item.cast_shadows = r->cast_shadows();
+    item.receive_shadows = r->receive_shadows();
+    out.push_back(item);
+  }
+  return out;
+}
+
+void RenderSystem::render(World& world) {
+  if (backend_) backend_->render(world, *this);
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+// What the renderer draws from: the switched-on cameras, mesh renderers, lights and scene
+// render settings, and for each camera the list of things in its view. A platform installs a
+// RenderBackend to draw them; headless runs have none and the lists still answer queries.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+
+namespace engine {
+
+class RenderSystem;
+
+// Implemented by a platform (a GL renderer on the desktop); called at the frame's render step.
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+  virtual void render(World& world, RenderSystem& scene) = 0;
+};
+
+struct DrawItem {
+  const MeshRenderer* renderer = nullptr;
+  MeshKind mesh = MeshKind::Box;
+  Mat4 model;
+  const Material* material = nullptr;  // null: the renderer's default look
+  Bounds bounds;                       // world space
+  float view_depth = 0;                // of the bounds' centre, for sorting
+  bool cast_shadows = true;
+  bool receive_shadows = true;
+};
+
+class RenderSystem final : public System {
+ public:
+  // In the order they were switched on.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  // Switched-on cameras by increasing depth (ties keep their order): the drawing order.
+  std::vector<Camera*> cameras_by_depth() const;
+  Camera* main_camera() const;
+  const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
+  const std::vector<Light*>& lights() const { return lights_; }
+  RenderSettings* active_settings() const;
+
+  // Renderers the camera should draw: switched on, on a layer in its culling mask, and with
+  // bounds inside its view volume; in the order they were switched on.
+  std::vector<DrawItem> draw_list(const Camera& camera) const;
+
+  void set_backend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
+  RenderBackend* backend() const { return backend_.get(); }
+  void render(World& world) override;
+
+  void add(Camera& c) { add_unique(cameras_, &c); }
+  void remove(Camera& c) { std::erase(cameras_, &c); }
+  void add(MeshRenderer& r) { add_unique(renderers_, &r); }
+  void remove(MeshRenderer& r) { std::erase(renderers_, &r); }
+  void add(Light& l) { add_unique(lights_, &l); }
+  void remove(Light& l) { std::erase(lights_, &l); }
+  void add(RenderSettings& s) { add_unique(settings_, &s); }
+  void remove(RenderSettings& s) { std::erase(settings_, &s); }
+
+ private:
+  template <class T>
+  static void add_unique(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  }
+
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<Light*> lights_;
+  std::vector<RenderSettings*> settings_;
+  std::unique_ptr<RenderBackend> backend_;
+};
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#include "engine/render/render_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "engine/render/register_render_types.h"
+
+using namespace engine;
+
+namespace {
+
+class RenderSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_render_types(types());
+    world.screen() = {800, 600};
+    cam = &world.create_object("Cam").add_component<Camera>();
+    cam->set_clip_planes(0.3f, 100);
+  }
+  MeshRenderer& renderer(const char* name, Vec3 at, MeshKind kind = MeshKind::Box) {
+    auto& go = world.create_object(name);
+    go.transform().set_position(at);
+    auto& r = go.add_component<MeshRenderer>();
+    r.set_mesh(kind);
+    return r;
+  }
+  std::vector<std::string> drawn() const {
+    std::vector<std::string> out;
+    for (const DrawItem& d : world.find_system<RenderSystem>()->draw_list(*cam))
+      out.push_back(d.renderer->game_object().name());
+    return out;
+  }
+  World world;
+  Camera* cam = nullptr;
+};
+
+TEST_F(RenderSystemTest, DrawListHoldsWhatTheCameraCanSee) {
+  renderer("Ahead", {0, 0, 10});
+  renderer("Behind", {0, 0, -10});
+  renderer("BeyondFar", {0, 0, 150});
+  renderer("FarLeft", {-100, 0, 10});
+  renderer("StraddlesTheEdge", {-14, 0, 10}, MeshKind::Plane);  // 10 wide, reaches into view
+  renderer("AtTheFarPlane", {0, 0, 100.4f});                    // its near face is inside
+  renderer("Off", {0, 0, 5}).set_enabled(false);
+  renderer("Inactive", {0, 0, 6}).game_object().set_active(false);
+  auto& hidden = renderer("OtherLayer", {0, 0, 7});
+  hidden.game_object().set_layer(8);
+  cam->set_culling_mask(~(1u << 8));
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Ahead", "StraddlesTheEdge", "AtTheFarPlane"}));
+  cam->set_culling_mask(~0u);
+  EXPECT_EQ(drawn().size(), 4u);
+}
+
+TEST_F(RenderSystemTest, DrawItemsCarryWhatARendererNeeds) {
+  Material stone("Stone");
+  auto& r = renderer("Pillar", {1, 2, 20}, MeshKind::Cylinder);
+  r.transform().set_local_scale({1, 3, 1});
+  r.set_shared_material(&stone);
+  r.set_cast_shadows(false);
+  auto list = world.system<RenderSystem>().draw_list(*cam);
+  ASSERT_EQ(list.size(), 1u);
+  const DrawItem& d = list[0];
+  EXPECT_EQ(d.mesh, MeshKind::Cylinder);
+  EXPECT_EQ(d.material, &stone);
+  EXPECT_FALSE(d.cast_shadows);
+  EXPECT_NEAR(d.view_depth, 20, 1e-4);
+  EXPECT_NEAR(d.bounds.min.y, 2 - 3, 1e-4);
+  EXPECT_NEAR(d.bounds.max.y, 2 + 3, 1e-4);
+  EXPECT_EQ(d.model.transform_point({0, 1, 0}), (Vec3{1, 5, 20}));
+  r.material();
+  EXPECT_NE(world.system<RenderSystem>().draw_list(*cam)[0].material, &stone);
+}
+
+TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {
+  auto& overlay = world.create_object("Overlay").add_component<Camera>();
+  overlay.set_depth(5);
+  auto& back = world.create_object("Back").add_component<Camera>();
+  back.set_depth(-1);
+  auto order = world.system<RenderSystem>().cameras_by_depth();
+  EXPECT_EQ(order, (std::vector<Camera*>{&back, cam, &overlay}));
+}
+
+TEST_F(RenderSystemTest, ActiveSettingsAreTheActiveScenes) {
+  EXPECT_EQ(RenderSettings::active(world), nullptr);
+  Scene& menu = world.active_scene();
+  auto& menu_settings = world.create_object("Menu Settings").add_component<RenderSettings>();
+  Scene& level = world.create_scene("Level");
+  auto& level_settings =
+      world.create_object("Level Settings", nullptr, &level).add_component<RenderSettings>();
+  EXPECT_EQ(RenderSettings::active(world), &menu_settings);
+  world.set_active_scene(level);
+  EXPECT_EQ(RenderSettings::active(world), &level_settings);
+  world.set_active_scene(menu);
+  menu_settings.set_enabled(false);
+  EXPECT_EQ(RenderSettings::active(world), &level_settings);
+}
+
+TEST_F(RenderSystemTest, SkyMaterialIsTheSharedAssetScriptsTurn) {
+  Material sky("Night", "Skybox");
+  auto& settings = world.create_object("Settings").add_component<RenderSettings>();
+  settings.set_sky_material(&sky);
+  world.make_current();
+  ASSERT_NE(RenderSettings::active(), nullptr);
+  RenderSettings::active()->sky_material()->set_float("_Rotation", 2.5f);
+  EXPECT_EQ(sky.get_float("_Rotation"), 2.5f);
+}
+
+struct FogCase {
+  const char* name;
+  bool on;
+  FogMode mode;
+  float distance;
+  float factor;
+};
+void PrintTo(const FogCase& c, std::ostream* os) { *os << c.name; }
+
+class Fog : public RenderSystemTest, public ::testing::WithParamInterface<FogCase> {};
+
+TEST_P(Fog, FactorFollowsTheMode) {
+  const FogCase& c = GetParam();
+  auto& s = world.create_object("Settings").add_component<RenderSettings>();
+  s.set_fog(c.on);
+  s.set_fog_mode(c.mode);
+  s.set_fog_density(0.1f);
+  s.set_fog_range(10, 20);
+  EXPECT_NEAR(s.fog_factor(c.distance), c.factor, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Fog,
+    ::testing::Values(FogCase{"Off", false, FogMode::Linear, 50, 1},
+                      FogCase{"LinearBeforeStart", true, FogMode::Linear, 5, 1},
+                      FogCase{"LinearHalfway", true, FogMode::Linear, 15, 0.5f},
+                      FogCase{"LinearPastEnd", true, FogMode::Linear, 25, 0},
+                      FogCase{"Exponential", true, FogMode::Exponential, 10, std::exp(-1.0f)},
+                      FogCase{"ExponentialSquared", true, FogMode::ExponentialSquared, 20,
+                              std::exp(-4.0f)},
+                      FogCase{"AtTheCamera", true, FogMode::ExponentialSquared, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReachCase {
+  const char* name;
+  LightType type;
+  Vec3 point;
+  bool reached;
+};
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+
+class LightReach : public RenderSystemTest, public ::testing::WithParamInterface<ReachCase> {};
+
+// A light at the origin facing +Z with range 10 and a 60° cone.
+TEST_P(LightReach, RangeAndCone) {
+  const ReachCase& c = GetParam();
+  auto& l = world.create_object("Light").add_component<Light>();
+  l.set_light_type(c.type);
+  l.set_range(10);
+  l.set_spot_angle(60);
+  EXPECT_EQ(l.reaches(c.point), c.reached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LightReach,
+    ::testing::Values(
+        ReachCase{"DirectionalEverywhere", LightType::Directional, {0, 0, -500}, true},
+        ReachCase{"PointInRange", LightType::Point, {0, 0, -9}, true},
+        ReachCase{"PointOutOfRange", LightType::Point, {0, 0, 11}, false},
+        ReachCase{"SpotAhead", LightType::Spot, {0, 0, 9}, true},
+        // 29° off the axis is inside the 30° half-angle, 31° is not.
+        ReachCase{"SpotInsideCone",
+                  LightType::Spot,
+                  {std::sin(29 * kDegToRad) * 5, 0, std::cos(29 * kDegToRad) * 5},
+                  true},
+        ReachCase{"SpotOutsideCone",
+                  LightType::Spot,
+                  {std::sin(31 * kDegToRad) * 5, 0, std::cos(31 * kDegToRad) * 5},
+                  false},
+        ReachCase{"SpotBehind", LightType::Spot, {0, 0, -1}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CountingBackend : public RenderBackend {
+ public:
+  explicit CountingBackend(int& frames, std::size_t& items) : frames_(frames), items_(items) {}
+  void render(World&, RenderSystem& scene) override {
+    ++frames_;
+    items_ = scene.draw_list(*scene.main_camera()).size();
+  }
+
+ private:
+  int& frames_;
+  std::size_t& items_;
+};
+
+TEST_F(RenderSystemTest, BackendDrawsOncePerFrame) {
+  renderer("Ahead", {0, 0, 10});
+  int frames = 0;
+  std::size_t items = 0;
+  world.system<RenderSystem>().set_backend(std::make_unique<CountingBackend>(frames, items));
+  world.run_frames(3);
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(items, 1u);
+}
+
+}  // namespace
