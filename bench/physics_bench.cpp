@@ -1,0 +1,169 @@
+// Ray casts against 100, 1,000 and 10,000 colliders spread over a floor at the same density (a
+// level that grows, not one that gets more crowded), 10 m rays from eye height that start far
+// enough inside the level never to leave it, and character moves through the same clutter. The
+// cost should grow with log n: the 10,000-collider case is meant to stay within 3x of the
+// 100-collider one.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "engine/physics/character_motion.h"
+#include "engine/physics/collision_world.h"
+#include "engine/physics/physics_system.h"
+
+namespace {
+
+using engine::Quat;
+using engine::Vec3;
+using namespace engine::physics;
+
+constexpr float kSpacing = 4.0f;  // one collider per 4 m x 4 m on average
+constexpr float kRayLength = 10.0f;
+
+struct Scene {
+  CollisionWorld world;
+  float side = 0;
+  std::vector<std::pair<Vec3, Vec3>> rays;
+};
+
+// `rebuild` as the physics system does once a scene has loaded; without it the tree is the one
+// that incremental inserts made.
+Scene make_scene(int count, bool rebuild = true) {
+  Scene s;
+  std::mt19937 rng(static_cast<unsigned>(count));
+  s.side = std::sqrt(static_cast<float>(count)) * kSpacing;
+  std::uniform_real_distribution<float> pos(0, s.side), u01(0, 1);
+  s.world.add(Box::from_rotation({s.side / 2, -0.5f, s.side / 2}, Quat::identity(),
+                                 {s.side / 2, 0.5f, s.side / 2}),
+              0, false);
+  for (int i = 1; i < count; ++i) {
+    Vec3 c{pos(rng), 0, pos(rng)};
+    switch (i % 3) {
+      case 0:
+        s.world.add(
+            Box::from_rotation(c + Vec3{0, 1, 0}, Quat::angle_axis(360 * u01(rng), Vec3::up()),
+                               {0.2f + u01(rng), 1, 0.2f + u01(rng)}),
+            i % 8, i % 5 == 0);
+        break;
+      case 1:
+        s.world.add(Sphere{c + Vec3{0, 0.5f + u01(rng), 0}, 0.3f + 0.5f * u01(rng)}, i % 8, false);
+        break;
+      default:
+        s.world.add(Capsule{c + Vec3{0, 0.5f, 0}, c + Vec3{0, 1.5f, 0}, 0.4f}, i % 8, false);
+        break;
+    }
+  }
+  if (rebuild) s.world.rebuild();
+  std::uniform_real_distribution<float> inside(kRayLength, s.side - kRayLength);
+  for (int i = 0; i < 1024; ++i) {
+    Vec3 origin{inside(rng), 1.6f, inside(rng)};
+    float yaw = 360 * u01(rng), pitch = -20 + 30 * u01(rng);
+    s.rays.push_back({origin, Quat::euler(pitch, yaw, 0) * Vec3::forward()});
+  }
+  return s;
+}
+
+void BM_Raycast(benchmark::State& state) {
+  Scene s = make_scene(static_cast<int>(state.range(0)));
+  std::size_t i = 0, hits = 0;
+  const std::uint32_t mask = kAllLayers & ~layer_bit(2);
+  for (auto _ : state) {
+    const auto& [o, d] = s.rays[i++ & 1023];
+    auto hit = s.world.raycast(o, d, kRayLength, mask, true);
+    hits += hit.has_value();
+    benchmark::DoNotOptimize(hit);
+  }
+  state.counters["hit_rate"] = static_cast<double>(hits) /
+                               static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_Raycast)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_RaycastIncrementalTree(benchmark::State& state) {
+  Scene s = make_scene(static_cast<int>(state.range(0)), false);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [o, d] = s.rays[i++ & 1023];
+    benchmark::DoNotOptimize(s.world.raycast(o, d, kRayLength));
+  }
+}
+BENCHMARK(BM_RaycastIncrementalTree)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_RaycastIgnoringTriggers(benchmark::State& state) {
+  Scene s = make_scene(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [o, d] = s.rays[i++ & 1023];
+    benchmark::DoNotOptimize(s.world.raycast(o, d, kRayLength, kAllLayers, false));
+  }
+}
+BENCHMARK(BM_RaycastIgnoringTriggers)->Arg(100)->Arg(10000);
+
+void BM_OverlapSphere(benchmark::State& state) {
+  Scene s = make_scene(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [o, d] = s.rays[i++ & 1023];
+    benchmark::DoNotOptimize(s.world.overlap(Sphere{o - Vec3{0, 0.8f, 0}, 1.5f}));
+  }
+}
+BENCHMARK(BM_OverlapSphere)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The same casts through the engine: collider components on objects, engine::physics::raycast
+// with the default mask, hits mapped back to their components.
+void BM_RaycastComponents(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  engine::World world;
+  std::mt19937 rng(static_cast<unsigned>(count));
+  const float side = std::sqrt(static_cast<float>(count)) * kSpacing;
+  std::uniform_real_distribution<float> pos(0, side), u01(0, 1);
+  {
+    engine::World::Batch batch(world);
+    auto& floor = world.create_object("floor");
+    floor.transform().set_position({side / 2, -0.5f, side / 2});
+    floor.add_component<engine::BoxCollider>().size = {side, 1, side};
+    for (int i = 1; i < count; ++i) {
+      auto& go = world.create_object("prop");
+      go.transform().set_position({pos(rng), 1, pos(rng)});
+      go.transform().set_rotation(Quat::angle_axis(360 * u01(rng), Vec3::up()));
+      go.set_layer(i % 8);
+      if (i % 2 == 0) {
+        go.add_component<engine::BoxCollider>().size = {0.4f + 2 * u01(rng), 2,
+                                                        0.4f + 2 * u01(rng)};
+      } else {
+        go.add_component<engine::CapsuleCollider>().radius = 0.4f;
+      }
+    }
+  }
+  std::vector<std::pair<Vec3, Vec3>> rays;
+  std::uniform_real_distribution<float> inside(kRayLength, side - kRayLength);
+  for (int i = 0; i < 1024; ++i) {
+    float yaw = 360 * u01(rng), pitch = -20 + 30 * u01(rng);
+    rays.push_back(
+        {{inside(rng), 1.6f, inside(rng)}, Quat::euler(pitch, yaw, 0) * Vec3::forward()});
+  }
+  engine::physics::raycast(rays[0].first, rays[0].second, kRayLength);  // first sync
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [o, d] = rays[i++ & 1023];
+    benchmark::DoNotOptimize(engine::physics::raycast(o, d, kRayLength));
+  }
+}
+BENCHMARK(BM_RaycastComponents)->Arg(100)->Arg(1000)->Arg(10000);
+
+// A character walking 5 cm (one frame at 3 m/s) through the clutter, sliding on what it meets.
+void BM_CharacterMove(benchmark::State& state) {
+  Scene s = make_scene(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  MoveSettings settings;
+  settings.was_grounded = true;
+  for (auto _ : state) {
+    const auto& [o, d] = s.rays[i++ & 1023];
+    Vec3 foot{o.x, 0, o.z};
+    Capsule c{foot + Vec3{0, 0.51f, 0}, foot + Vec3{0, 1.51f, 0}, 0.5f};
+    Vec3 step = Vec3{d.x, 0, d.z}.normalized() * 0.05f + Vec3{0, -0.003f, 0};
+    benchmark::DoNotOptimize(move_capsule(s.world, c, step, settings));
+  }
+}
+BENCHMARK(BM_CharacterMove)->Arg(100)->Arg(10000);
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The walkable area of a level, baked from its solid collision shapes, and the point queries on
+// it. The bake rasterises the shapes into columns of solid spans on a grid, keeps the span tops
+// that are flat enough, tall enough and far enough from any edge for the agent, and merges the
+// surviving cells into rectangles joined by portals; path queries (path_query.h) run A* over
+// those rectangles.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/physics/geometry.h"
+
+namespace engine::nav {
+
+struct BuildSettings {
+  float agent_radius = 0.5f;
+  float agent_height = 2.0f;
+  float max_climb = 0.4f;   // highest step between neighbouring cells
+  float max_slope = 45.0f;  // degrees
+  // Edge of a grid cell; 0 picks a third of the agent radius.
+  float cell_size = 0.0f;
+};
+
+struct NavPoint {
+  Vec3 position;
+  int poly = -1;
+  bool valid() const { return poly >= 0; }
+};
+
+class NavMesh {
+ public:
+  static constexpr int kNone = -1;
+  static constexpr float kUnlimited = std::numeric_limits<float>::infinity();
+
+  struct Link {
+    int to = kNone;  // neighbouring polygon
+    int side = 0;    // 0 +X, 1 -X, 2 +Z, 3 -Z, seen from this polygon
+    // Portal endpoints: `left` lies to the left of the crossing direction (positive cross
+    // product in the x-z plane), so the funnel can use them as they are.
+    Vec3 left;
+    Vec3 right;
+  };
+
+  // An axis-aligned rectangle of walkable cells: [x0, x1) x [z0, z1) in cells.
+  struct Poly {
+    int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    float y_min = 0, y_max = 0;
+    int first_link = 0;
+    int link_count = 0;
+    int component = 0;  // polygons reachable from each other share it
+  };
+
+  NavMesh() = default;
+  static NavMesh build(std::span<const physics::Shape> geometry, const BuildSettings& settings);
+
+  bool empty() const { return polys_.empty(); }
+  const BuildSettings& settings() const { return settings_; }
+  float cell_size() const { return cell_; }
+  int poly_count() const { return static_cast<int>(polys_.size()); }
+  const Poly& poly(int i) const { return polys_[i]; }
+  std::span<const Link> links(int poly) const {
+    return {links_.data() + polys_[poly].first_link,
+            static_cast<std::size_t>(polys_[poly].link_count)};
+  }
+  // World-space x-z bounds of a polygon.
+  Vec3 poly_min(int poly) const;
+  Vec3 poly_max(int poly) const;
+
+  // The walkable point under or at `p`, when there is one no more than `below` under it and
+  // no more than `above` over it (agents stand on the surface; their pivot may float a bit).
+  std::optional<NavPoint> locate(Vec3 p, float below, float above) const;
+  // Whether `p` stands on the walkable area (within the agent's climb height vertically).
+  bool is_walkable(Vec3 p) const;
+  // The nearest walkable point within `max_distance`, in any component or in one given.
+  std::optional<NavPoint> nearest(Vec3 p, float max_distance = kUnlimited,
+                                  int component = kNone) const;
+  // Surface height inside `poly` at the x-z of `p` (clamped into the polygon).
+  float height_at(int poly, Vec3 p) const;
+  // Walks from `from` towards `to` without leaving the walkable area, sliding along its edges;
+  // returns where the walk ends.
+  NavPoint move_along_surface(const NavPoint& from, Vec3 to) const;
+
+ private:
+  friend class NavMeshBuilder;
+
+  // A walkable cell top. `connected` has bit d set when the cell joins a walkable neighbour
+  // in direction d (same order as Link::side).
+  struct Cell {
+    float y = 0;
+    int poly = kNone;
+    std::uint8_t connected = 0;
+  };
+
+  int column_of(float x, float z) const;
+  // The cell of `poly` in column (cx, cz), or kNone.
+  int cell_in(int cx, int cz, int poly) const;
+  // The walkable cell next to `cell` (in column cx, cz) in direction `dir`, or kNone.
+  int neighbour(int cell, int cx, int cz, int dir) const;
+  NavPoint point_in(int poly, Vec3 p) const;
+
+  BuildSettings settings_;
+  float cell_ = 0.1f;
+  Vec3 origin_;  // x-z corner of the grid
+  int width_ = 0, depth_ = 0;
+  std::vector<int> column_start_;  // width*depth + 1 offsets into cells_
+  std::vector<Cell> cells_;
+  std::vector<Poly> polys_;
+  std::vector<Link> links_;
+  int component_count_ = 0;
+};
+
+}  // namespace engine::nav

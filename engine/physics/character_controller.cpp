@@ -1,0 +1,71 @@
+#include "engine/physics/character_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+#include "engine/physics/physics_system.h"
+
+namespace engine {
+
+void CharacterController::describe(TypeBuilder<CharacterController>& t) {
+  t.base<Collider>()
+      .field("radius", &CharacterController::radius)
+      .field("height", &CharacterController::height)
+      .field("step_offset", &CharacterController::step_offset)
+      .field("slope_limit", &CharacterController::slope_limit)
+      .field("skin_width", &CharacterController::skin_width);
+}
+
+physics::Shape CharacterController::world_shape() const {
+  const Transform& t = transform();
+  Vec3 s = t.lossy_scale();
+  Vec3 c = t.position() + t.rotation() * scale(s, centre);
+  float r = std::fabs(radius) * std::max(std::fabs(s.x), std::fabs(s.z));
+  float h = std::max(std::fabs(height) * std::fabs(s.y), 2 * r);
+  float half = h * 0.5f - r;
+  return physics::Capsule{c - Vec3{0, half, 0}, c + Vec3{0, half, 0}, r};
+}
+
+std::uint8_t CharacterController::move(Vec3 motion) {
+  World& world = game_object().world();
+  PhysicsSystem& physics = PhysicsSystem::of(world);
+  physics.sync_if_stale();
+  physics::MoveSettings settings;
+  settings.step_offset = step_offset;
+  settings.slope_limit = slope_limit;
+  settings.skin_width = skin_width;
+  settings.ignore = physics_id();
+  // Colliders carried by the character (on its object or below) never block it.
+  std::vector<physics::ColliderId> carried;
+  for (Collider* c : game_object().get_components_in_children<Collider>()) {
+    if (c != this && c->physics_id() != physics::kNoCollider) carried.push_back(c->physics_id());
+  }
+  settings.also_ignore = carried;
+  settings.was_grounded = is_grounded();
+  auto capsule = std::get<physics::Capsule>(world_shape());
+  physics::MoveResult r =
+      physics::move_capsule(physics.collision_world(), capsule, motion, settings);
+  transform().set_position(transform().position() + r.displacement);
+  physics.sync_collider(*this);
+  flags_ = r.flags;
+  float dt = world.time().delta_time;
+  velocity_ = dt > 0 ? r.displacement / dt : Vec3{};
+  hits_.clear();
+  for (const physics::MoveContact& c : r.contacts) {
+    if (Collider* other = physics.collider(c.collider)) {
+      hits_.push_back({other, c.point, c.normal, c.move_direction, c.move_length});
+    }
+  }
+  return flags_;
+}
+
+bool CharacterController::simple_move(Vec3 speed) {
+  float dt = game_object().world().time().delta_time;
+  // On the ground a small pull down keeps the ground detected; in the air gravity builds up.
+  fall_speed_ = is_grounded() ? -1.0f : fall_speed_ + kGravity * dt;
+  move({speed.x * dt, fall_speed_ * dt, speed.z * dt});
+  return is_grounded();
+}
+
+}  // namespace engine
