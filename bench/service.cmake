@@ -1,2 +1,4 @@
 # Included from bench/CMakeLists.txt: the back end's request benchmarks.
-creak_bench(service_bench service_bench.cpp LIBS creak_service)
+if(TARGET creak_service)
+  creak_bench(service_bench service_bench.cpp LIBS creak_service)
+endif()

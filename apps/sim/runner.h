@@ -1,0 +1,105 @@
+// The headless runner behind creak-sim: loads a build, runs frames at a fixed step and plays a
+// scenario script, printing one tab-separated line per event (LOG, SCENE, DUMP, SETTING,
+// ERROR). Kept apart from main() so that the window app and tests can run the same scripts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/sim/script.h"
+#include "engine/app/input_driver.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/settings/settings_store.h"
+
+namespace engine::sim {
+
+struct Options {
+  std::filesystem::path build;                    // build.json
+  std::optional<std::filesystem::path> data_dir;  // none: a fresh temporary folder
+  double step = 1.0 / 60.0;
+  std::uint64_t seed = 1;
+  bool check = false;
+  std::string script = "-";  // a file, or "-" for standard input
+};
+
+// What an app plugs in: its types and, once input and UI exist, the driver that clicks.
+struct Hooks {
+  std::function<void(TypeRegistry&)> register_types;
+  std::function<std::unique_ptr<app::InputDriver>(World&)> make_input_driver;
+};
+
+// The usage text, and the command line turned into options. A usage error returns false with
+// the reason; `--help` sets `help`.
+std::string usage();
+bool parse_options(int argc, char** argv, Options& options, bool& help, std::string& error);
+
+// Where the runner's lines go. Thread-safe: log lines may come from other threads.
+class Output {
+ public:
+  explicit Output(std::FILE* stream) : stream_(stream) {}
+  // "<word>\t<rest>\n".
+  void line(std::string_view word, std::string_view rest);
+  void log(const log::Record& record);
+  void flush();
+
+ private:
+  std::FILE* stream_;
+  std::mutex mutex_;
+};
+
+// Log texts may hold tabs and newlines; in the output they are escaped as \t, \n, \r and \\.
+std::string escape_line(std::string_view text);
+
+class Runner {
+ public:
+  Runner(Options options, Hooks hooks, std::FILE* out);
+  ~Runner();
+
+  // The whole run: setup, the script, shutdown. Returns the exit code: 0 at the end of the
+  // script or on quit, 2 for a malformed script line, 1 when the run could not start; with
+  // --check, 0 for a clean build and 1 for one with problems.
+  int run();
+
+  // Pieces of run() for embedding.
+  bool start_up();
+  // Runs one command; false once the run should end (quit, or the game asked to quit).
+  bool execute(const Command& command);
+  void shut_down();
+  World& world() { return *world_; }
+
+ private:
+  int check();
+  void error(int line, const std::string& message);
+  GameObject* find_object(const std::string& name) const;
+  Component* find_component(const Target& target, std::string& why) const;
+  Asset* find_asset(const std::string& key) const;
+  Json dump_object(GameObject& go) const;
+  void do_start(const Command& c);
+  void do_click(const Command& c);
+  void do_call(const Command& c);
+  void do_set(const Command& c);
+  void do_dump(const Command& c);
+
+  Options options_;
+  Hooks hooks_;
+  std::shared_ptr<Output> out_;
+  std::shared_ptr<log::Sink> sink_;
+  std::unique_ptr<World> world_;
+  SceneManager* scenes_ = nullptr;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<app::InputDriver> driver_;
+};
+
+// main() of creak-sim and of test builds of it.
+int sim_main(int argc, char** argv, const Hooks& hooks);
+
+}  // namespace engine::sim
