@@ -1,0 +1,117 @@
+// The game's one persistent ad manager. Menus and gameplay panels call its operations at fixed
+// points of the flow; it drives the first network (banners, interstitials, the rewarded video)
+// and Tessel, and its mediation operations pick, when an ad is due, whichever network has one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/sequence.h"
+#include "sdk/ads/ad_event.h"
+#include "sdk/ads/first_network.h"
+#include "sdk/ads/tessel.h"
+
+namespace game {
+
+enum class BannerAdPos {
+  Bottom = 0,
+  BottomLeft = 1,
+  BottomRight = 2,
+  Center = 3,
+  Top = 4,
+  TopLeft = 5,
+  TopRight = 6
+};
+
+class MonetizationManager : public engine::Behaviour {
+ public:
+  std::string InterstitialAdID = "house-interstitial";
+  std::string BannerAdID;
+  std::string BigBannerAdID;
+  std::string RewardedAdID;
+  std::shared_ptr<sdk::ads::BannerView> bannerAd;
+  std::shared_ptr<sdk::ads::BannerView> BigBanner;
+  BannerAdPos BannerAdPosition = BannerAdPos::Bottom;
+  sdk::ads::AdPosition BannerAdPOSITIONS = sdk::ads::AdPosition::BottomRight;
+  sdk::ads::RewardBasedVideoAd* rewardBasedVideoAd = nullptr;
+  std::shared_ptr<sdk::ads::InterstitialAd> interstitial;
+  static engine::Ref<MonetizationManager> instance;
+  std::string TesselGameId;
+  std::string PlacementID = "banner";
+  static inline const std::string RewardedPlacementId = "rewardedVideo";
+
+  void awake() override;
+  void start() override;
+  void on_destroy() override;
+
+  // ---- first network: banners ----
+  void showBannerAd();
+  void ShowBigBannerAd();
+  void HideBannerAd();
+  void HideBigBanner();
+  void AssignBannerPoitions();
+
+  // ---- first network: interstitials ----
+  void LoadInterstitial();
+  void RequestInterstitialAds();
+  void showInterstitialAd();
+  void Interstitial_OnAdClosed(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+
+  // ---- first network: rewarded video ----
+  void LoadRewardedVideoAD();
+  void RequestRewardBasedVideo();
+  void ShowRewardeVideoAd();
+  void RewardedVideoComplete();
+
+  // ---- Tessel ----
+  void ShowTesselInterstitial();
+  void ShowTesselRewardedVideo();
+  void HandleShowResult(sdk::ads::ShowResult result);
+  void ShowTesselBanner();
+  void HideTesselBanner();
+
+  // ---- mediation ----
+  void ShowInterstitialMediation();
+  void ShowGoogleInterstitialMediation();
+  void ShowRewardedVideoMediation();
+
+  // ---- SDK event handlers ----
+  void HandleRewardBasedVideoLoaded(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleRewardBasedVideoFailedToLoad(sdk::ads::AdObject& sender,
+                                          const sdk::ads::AdFailedToLoadEventArgs& args);
+  void HandleRewardBasedVideoOpened(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleRewardBasedVideoStarted(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleRewardBasedVideoRewarded(sdk::ads::AdObject& sender, const sdk::ads::Reward& args);
+  void HandleRewardBasedVideoClosed(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleRewardBasedVideoLeftApplication(sdk::ads::AdObject& sender,
+                                             const sdk::ads::AdEventArgs& args);
+  void OnAddCompleteCalled(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleAdLoaded(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleAdFailedToLoad(sdk::ads::AdObject& sender,
+                            const sdk::ads::AdFailedToLoadEventArgs& args);
+  void HandleAdOpened(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleAdClosed(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleAdLeftApplication(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleInterstitialLoaded(sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args);
+  void HandleInterstitialFailedToLoad(sdk::ads::AdObject& sender,
+                                      const sdk::ads::AdFailedToLoadEventArgs& args);
+
+  static void describe(engine::TypeBuilder<MonetizationManager>& t);
+
+ private:
+  engine::Sequence TesselBanner();
+  bool first_interstitial_ready() const;
+  bool first_rewarded_ready() const;
+  sdk::ads::RewardBasedVideoAd& rewarded_video();
+  template <class Args>
+  void subscribe_rewarded(sdk::ads::AdEvent<Args>& event,
+                          void (MonetizationManager::*handler)(sdk::ads::AdObject&, const Args&));
+
+  // Undo the subscriptions on the shared rewarded-video object, which outlives this manager.
+  std::vector<std::function<void()>> rewarded_unsubscribe_;
+};
+
+}  // namespace game

@@ -1,0 +1,146 @@
+// Plays menu_ads.sim on the fixture build and checks what the runner printed: both banners at
+// their corners, the interstitial shown on Play, and after its close button the next one
+// loading and then loaded.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/ads/ads_fixture.h"
+
+namespace tests::ads {
+namespace {
+
+using nlohmann::json;
+
+std::string source_dir() {
+  const char* dir = std::getenv("CREAK_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+struct SimRun {
+  std::vector<json> dumps;
+  std::vector<std::string> errors;
+  std::vector<std::string> logs;
+  int exit_code = -1;
+};
+
+SimRun play(const std::string& script, const std::string& data_dir) {
+  engine::sim::Options options;
+  options.build = source_dir() + "/tests/ads/fixture/build.json";
+  options.script = script;
+  options.data_dir = data_dir;
+  std::FILE* out = std::tmpfile();
+  SimRun run;
+  {
+    engine::sim::Runner runner(options, fixture_hooks(), out);
+    run.exit_code = runner.run();
+  }
+  std::rewind(out);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  std::fclose(out);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto tab = line.find('\t');
+    std::string word = line.substr(0, tab);
+    std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+    if (word == "DUMP") run.dumps.push_back(json::parse(rest));
+    if (word == "ERROR") run.errors.push_back(rest);
+    if (word == "LOG") run.logs.push_back(rest);
+  }
+  return run;
+}
+
+std::string fresh_dir(const std::string& name) {
+  std::string dir = ::testing::TempDir() + "/" + name;
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+const json& component(const json& object, const std::string& type) {
+  for (const json& c : object["components"])
+    if (c["type"] == type) return c;
+  static const json none;
+  return none;
+}
+
+TEST(MenuAdsSim, BannersShowAndAClosedInterstitialMakesWayForTheNext) {
+  SimRun run = play(source_dir() + "/tests/ads/menu_ads.sim", fresh_dir("menu_ads"));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.errors.empty()) << (run.errors.empty() ? "" : run.errors.front());
+  ASSERT_EQ(run.dumps.size(), 6u);
+
+  const json& small = run.dumps[0];
+  const json& big = run.dumps[1];
+  EXPECT_EQ(small["path"], "HouseAdsOverlay/Banners/Banner_bottom-right");
+  EXPECT_EQ(small["active_in_hierarchy"], true);
+  EXPECT_EQ(component(small, "RectTransform")["size_delta"], json::array({320, 50}));
+  EXPECT_EQ(component(small, "RectTransform")["anchor_min"], json::array({1, 0}));
+  EXPECT_EQ(big["path"], "HouseAdsOverlay/Banners/Banner_top-right");
+  EXPECT_EQ(component(big, "RectTransform")["size_delta"], json::array({300, 250}));
+  EXPECT_EQ(component(big, "RectTransform")["anchor_min"], json::array({1, 1}));
+
+  const json& before = run.dumps[2];
+  EXPECT_EQ(before["bannersOnScreen"], 2);
+  EXPECT_EQ(before["interstitialLoaded"], true);
+  EXPECT_EQ(before["rewardedLoaded"], true);
+
+  const json& shown = run.dumps[3];
+  EXPECT_EQ(shown["fullscreenShowing"], true);
+  EXPECT_EQ(shown["interstitialRequests"], 1);
+
+  const json& closed = run.dumps[4];
+  EXPECT_EQ(closed["fullscreenShowing"], false);
+  EXPECT_EQ(closed["interstitialRequests"], 2);
+  EXPECT_EQ(closed["interstitialLoaded"], false);
+
+  const json& reloaded = run.dumps[5];
+  EXPECT_EQ(reloaded["interstitialRequests"], 2);
+  EXPECT_EQ(reloaded["interstitialLoaded"], true);
+  EXPECT_EQ(reloaded["bannersOnScreen"], 2);
+
+  auto logged = [&](const std::string& text) {
+    for (const auto& l : run.logs)
+      if (l.ends_with("\t" + text) || l.ends_with(" " + text) || l == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("Banner Show Hona Chahia"));
+  EXPECT_TRUE(logged(" big Banner Show Hona Chahia"));
+  EXPECT_TRUE(logged("SHOW AD XXX"));
+}
+
+TEST(MenuAdsSim, AStoredSettingMakesTheFirstNetworkNeverFill) {
+  std::string dir = fresh_dir("menu_ads_no_fill");
+  std::string script = dir + ".sim";
+  std::FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs(
+      "setting ads.first.fill 0\n"
+      "start MainMenu\n"
+      "run 2\n"
+      "dump MainMenu:AdsProbe\n"
+      "quit\n",
+      f);
+  std::fclose(f);
+  SimRun run = play(script, dir);
+  EXPECT_TRUE(run.errors.empty()) << (run.errors.empty() ? "" : run.errors.front());
+  ASSERT_EQ(run.dumps.size(), 1u);
+  EXPECT_EQ(run.dumps[0]["bannersOnScreen"], 0);
+  EXPECT_EQ(run.dumps[0]["interstitialLoaded"], false);
+  bool failed = false;
+  for (const auto& l : run.logs)
+    failed |= l.find("HandleRewardBasedVideoFailedToLoad event received with message: No fill") !=
+              std::string::npos;
+  EXPECT_TRUE(failed);
+}
+
+}  // namespace
+}  // namespace tests::ads
