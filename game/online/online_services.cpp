@@ -1,0 +1,43 @@
+#include "game/online/online_services.h"
+
+#include <utility>
+
+namespace game {
+namespace {
+
+OnlineServices* g_services = nullptr;
+
+}  // namespace
+
+OnlineServices::OnlineServices(std::unique_ptr<sdk::backend::Transport> transport,
+                               sdk::device::Device& device, OnlineOptions options)
+    : transport_(std::move(transport)),
+      client_(std::make_unique<sdk::backend::Client>(*transport_, queue_)),
+      device_(device),
+      local_player_(options.local_player ? options.local_player : &device.local_player()),
+      custom_id_(options.custom_id.empty() ? device.unique_id() : std::move(options.custom_id)) {}
+
+OnlineServices::~OnlineServices() {
+  if (g_services == this) g_services = nullptr;
+  client_.reset();
+  transport_.reset();
+}
+
+OnlineServices* online_services() { return g_services; }
+
+void set_online_services(OnlineServices* services) { g_services = services; }
+
+OnlineServices& require_online_services() {
+  if (!g_services) {
+    throw sdk::backend::BackendError(sdk::backend::ErrorCode::kConnectionError,
+                                     "No online back end is installed",
+                                     "ConnectionError\nNo online back end is installed");
+  }
+  return *g_services;
+}
+
+void OnlineSystem::input(engine::World&) {
+  if (g_services) g_services->pump();
+}
+
+}  // namespace game
