@@ -1,9 +1,26 @@
 #include "apps/register_types.h"
 
+#include "engine/animation/register_animation_types.h"
+#include "engine/audio/register_audio_types.h"
 #include "engine/core/game_object.h"
+#include "engine/nav/nav_system.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/register_render_types.h"
+#include "engine/ui/ui_types.h"
+#include "game/ads/register_ads_types.h"
+#include "game/core/register_core_types.h"
+#include "game/online/register_online_types.h"
 
 // A plain list, in dependency order: engine modules, the kit, the SDK layers, then the game.
 void register_all_types(engine::TypeRegistry& registry) {
-  // engine/core: the transform, the one component every object has.
   registry.add<engine::Transform>("Transform");
+  engine::register_audio_types(registry);
+  engine::register_animation_types(registry);
+  engine::register_render_types(registry);
+  engine::register_ui_types(registry);
+  engine::physics::register_types(registry);
+  engine::nav::register_types(registry);
+  game::register_core_types(registry);
+  game::register_ads_types(registry);
+  game::register_online_types(registry);
 }

@@ -357,6 +357,7 @@ bool Runner::start_up() {
     error(0, "the build " + in_quotes(options_.build.string()) + " has no scenes to run");
     return false;
   }
+  if (hooks_.start_services) services_ = hooks_.start_services(*world_, dir, options_.build);
   if (hooks_.make_input_driver) driver_ = hooks_.make_input_driver(*world_);
   return true;
 }
@@ -367,6 +368,7 @@ void Runner::shut_down() {
   // change a stored setting.
   world_.reset();
   scenes_ = nullptr;
+  services_.reset();
   if (settings_) {
     settings_->save();
     set_settings(nullptr);

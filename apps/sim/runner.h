@@ -35,6 +35,11 @@ struct Options {
 struct Hooks {
   std::function<void(TypeRegistry&)> register_types;
   std::function<std::unique_ptr<app::InputDriver>(World&)> make_input_driver;
+  // Services that live beside the world (back end, ad networks), started once the world, the
+  // stored settings and the build are there, and released after the world is gone.
+  std::function<std::shared_ptr<void>(World&, const std::filesystem::path& data_dir,
+                                      const std::filesystem::path& build)>
+      start_services;
 };
 
 // The usage text, and the command line turned into options. A usage error returns false with
@@ -97,6 +102,7 @@ class Runner {
   SceneManager* scenes_ = nullptr;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<app::InputDriver> driver_;
+  std::shared_ptr<void> services_;
 };
 
 // main() of creak-sim and of test builds of it.

@@ -362,7 +362,13 @@ void UiSystem::route_typing(const Input& in) {
 
 // ---- clicks for the runner ---------------------------------------------------------------------
 
-bool click_object(World& world, GameObject& object, std::string& why_not) {
+bool has_control(const GameObject& object) {
+  for (auto& c : object.components())
+    if (dynamic_cast<PointerTarget*>(c.get())) return true;
+  return false;
+}
+
+bool click_point(World& world, const GameObject& object, Vec2& point, std::string& why_not) {
   std::string name = "'" + object.path() + "'";
   if (!object.active_in_hierarchy()) {
     why_not = name + " is not active";
@@ -415,6 +421,13 @@ bool click_object(World& world, GameObject& object, std::string& why_not) {
     why_not = name + " is covered by '" + hit.graphic->game_object().path() + "'";
     return false;
   }
+  point = centre;
+  return true;
+}
+
+bool click_object(World& world, GameObject& object, std::string& why_not) {
+  Vec2 centre;
+  if (!click_point(world, object, centre, why_not)) return false;
   Input& in = world.system<Input>();
   if (in.mouse().held) {
     why_not = "the pointer is already held";

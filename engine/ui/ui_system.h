@@ -128,5 +128,9 @@ class UiSystem final : public System {
 // mouse there. The press shows in the next frame and the release, with the click, in the frame
 // after it. On refusal nothing is injected and `why_not` says what stands in the way.
 bool click_object(World& world, GameObject& object, std::string& why_not);
+// The checks of click_object without the clicking: the screen point a press would go to.
+bool click_point(World& world, const GameObject& object, Vec2& point, std::string& why_not);
+// Whether the object carries a control (button, slider, field, ...) that presses reach.
+bool has_control(const GameObject& object);
 
 }  // namespace engine

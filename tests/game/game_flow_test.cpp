@@ -1,0 +1,55 @@
+// The shipped build through the headless runner: it validates, and the splash hands over to the
+// main menu on time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_process.h"
+
+namespace {
+
+using namespace creak_test;
+
+const std::string kSim = CREAK_SIM;
+const std::string kBuild = CREAK_BUILD;
+
+class GameFlowTest : public ::testing::Test {
+ protected:
+  Result sim(const std::string& script) {
+    return run(kSim, {"--build", kBuild, "--data-dir", (dir_.path() / "data").string(), "-"},
+               script);
+  }
+  TempDir dir_;
+};
+
+TEST_F(GameFlowTest, ShippedBuildPassesTheCheck) {
+  Result r = run(kSim, {"--check", "--build", kBuild});
+  EXPECT_EQ(r.code, 0) << r.errors;
+  ASSERT_FALSE(lines_of(r, "CHECK").empty());
+  EXPECT_EQ(lines_of(r, "CHECK").back().rfind("ok:", 0), 0u) << lines_of(r, "CHECK").back();
+  EXPECT_TRUE(lines_of(r, "PROBLEM").empty());
+}
+
+TEST_F(GameFlowTest, SplashFillsItsBarAndOpensTheMainMenuAfterFiveSeconds) {
+  Result r =
+      sim("start\n"
+          "run 2.5\n"
+          "dump LoadingBar:Image\n"
+          "run 2.45\n"
+          "dump LoadingBar:Image\n"
+          "run 0.1\n");
+  ASSERT_EQ(r.code, 0) << r.errors;
+  EXPECT_EQ(lines_of(r, "SCENE"), (std::vector<std::string>{"Splash", "MainMenu"}));
+  auto dumps = lines_of(r, "DUMP");
+  ASSERT_EQ(dumps.size(), 2u);  // both taken while the splash still shows
+  auto fill = [](const std::string& json) {
+    auto at = json.find("\"fill_amount\":");
+    return std::stod(json.substr(at + 14));
+  };
+  // Half way through the 5 s, the default OutQuad curve has filled three quarters.
+  EXPECT_NEAR(fill(dumps[0]), 0.75, 0.01);
+  EXPECT_GT(fill(dumps[1]), 0.99);
+}
+
+}  // namespace
