@@ -4,6 +4,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_layout.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/sprite.h"
@@ -59,6 +60,8 @@ void register_ui_types(TypeRegistry& r) {
   r.add<Selectable>("Selectable");
   r.add<Button>("Button");
   r.add<Slider>("Slider");
+  r.add<VerticalLayoutGroup>("VerticalLayoutGroup");
+  r.add<ScrollRect>("ScrollRect");
   r.add<InputField>("InputField");
   r.add<Joystick>("Joystick");
   r.add<LookPad>("LookPad");

@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/scroll_layout.h"
 #include "game/online/main_menu_link.h"
 
 namespace game {
@@ -63,7 +64,10 @@ void LeaderboardManager::OnLeaderboardReadyEvent(std::string, std::vector<Player
   engine::World& world = game_object().world();
 
   for (const auto& row : _tabs)
-    if (row) world.destroy(*row);
+    if (row) {
+      row->set_active(false);  // out of the list's layout now; gone at the end of the frame
+      world.destroy(*row);
+    }
   _tabs.clear();
 
   // Stable: players with equal scores keep the order the back end gave them.
@@ -83,6 +87,14 @@ void LeaderboardManager::OnLeaderboardReadyEvent(std::string, std::vector<Player
       SetPlayerData(static_cast<int>(i) + 1, pd[i]);
       engine::log::info("Setting Player Data");
     }
+  }
+
+  // Back to the list's normalized position (0, 0), once the new rows are laid out.
+  if (Parent) {
+    if (auto* list = Parent->get_component<engine::VerticalLayoutGroup>()) list->layout();
+    if (engine::GameObject* holder = Parent->game_object().parent())
+      if (auto* scroll = holder->get_component<engine::ScrollRect>())
+        scroll->set_normalized_position({0, 0});
   }
 
   require_main_menu().OnLeaderboardReadyToShow();

@@ -7,7 +7,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_layout.h"
 #include "engine/ui/ui_types.h"
 #include "game/online/main_menu_link.h"
 #include "game/online/register_online_types.h"
@@ -234,6 +237,27 @@ TEST_F(LeaderboardManagerTest, SecondLeaderboardReplacesEveryRow) {
     EXPECT_EQ(view->_tabs.size(), 2u);
   }
   EXPECT_EQ(view->pd.size(), 2u);
+}
+
+TEST_F(LeaderboardManagerTest, ListIsLaidOutAndScrolledToItsNormalizedOrigin) {
+  // A 400-high viewport over a list of 100-high rows that grows with them.
+  engine::GameObject& scroll = view->Parent->game_object().parent()->transform().game_object();
+  auto& canvas_rect = scroll.parent()->parent()->parent()->add_component<engine::RectTransform>();
+  canvas_rect.game_object().add_component<engine::Canvas>();
+  scroll.parent()->add_component<engine::RectTransform>().size_delta = {400, 400};
+  scroll.add_component<engine::RectTransform>().size_delta = {400, 400};
+  auto& list = view->Parent->game_object().add_component<engine::RectTransform>();
+  list.anchor_min = list.anchor_max = list.pivot = {0.5f, 1};
+  view->Parent->game_object().add_component<engine::VerticalLayoutGroup>();
+  view->Tab->add_component<engine::RectTransform>().size_delta = {400, 100};
+  auto& scroll_rect = scroll.add_component<engine::ScrollRect>();
+  scroll_rect.content = list;
+  view->LeaderBoardBg->set_active(true);
+
+  view->OnLeaderboardReadyEvent("TotalScore", players({5, 4, 3, 2, 1, 0}));
+  EXPECT_FLOAT_EQ(list.size_delta.y, 600);
+  EXPECT_FLOAT_EQ(list.anchored_position().y, 200);  // scrolled to the bottom: 600 - 400
+  EXPECT_FLOAT_EQ(scroll_rect.normalized_position().y, 0);
 }
 
 TEST_F(LeaderboardManagerTest, EmptyLeaderboardStillEnablesTheMenuButton) {
