@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/scene/value_json.h"
 
 namespace engine::sim {
 
@@ -40,42 +41,6 @@ fs::path default_build() {
 #else
   return here;
 #endif
-}
-
-std::string arg_expected(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::Bool:
-      return "true or false";
-    case ArgKind::Int:
-      return "a whole number";
-    case ArgKind::Float:
-      return "a number";
-    case ArgKind::String:
-      return "a string";
-    case ArgKind::None:
-      break;
-  }
-  return "no argument";
-}
-
-std::optional<MethodArg> to_arg(ArgKind kind, const Json& j) {
-  switch (kind) {
-    case ArgKind::Bool:
-      if (j.is_boolean()) return j.get<bool>();
-      break;
-    case ArgKind::Int:
-      if (j.is_number_integer() && j >= INT_MIN && j <= INT_MAX) return j.get<int>();
-      break;
-    case ArgKind::Float:
-      if (j.is_number()) return j.get<float>();
-      break;
-    case ArgKind::String:
-      if (j.is_string()) return j.get<std::string>();
-      break;
-    case ArgKind::None:
-      break;
-  }
-  return std::nullopt;
 }
 
 struct NoReferences : ReferenceResolver {
@@ -562,7 +527,7 @@ void Runner::do_call(const Command& c) {
       return;
     }
   } else {
-    auto converted = c.value ? to_arg(m->arg, *c.value) : std::nullopt;
+    auto converted = c.value ? method_arg_from_json(m->arg, *c.value) : std::nullopt;
     if (!converted) {
       error(c.line, name + " takes " + arg_expected(m->arg) +
                         (c.value ? ", not " + dump(*c.value) : std::string()));

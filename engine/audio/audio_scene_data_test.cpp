@@ -1,50 +1,21 @@
 // Clips and sources read from scene files by the scene loader, as the game's content is.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/register_audio_types.h"
-#include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_test_support.h"
 
 using namespace engine;
-namespace fs = std::filesystem;
 
 namespace {
 
-class AudioSceneData : public ::testing::Test {
+class AudioSceneData : public scene_test::SceneDataTest {
  protected:
-  void SetUp() override {
-    register_audio_types(types());
-    std::string tmpl = (fs::temp_directory_path() / "creak-audio-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void write(const std::string& name, const std::string& text) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  std::vector<std::string> load() {
-    std::vector<LoadProblem> problems;
-    load_shared_assets(dir_ / "assets", dir_, world_.assets(), problems);
-    SceneLoader loader(world_, {"S", 0, dir_ / "s.json", dir_});
-    loader.step();
-    for (auto& p : loader.problems()) problems.push_back(p);
-    if (loader.ok()) {
-      World::Batch batch(world_);
-      loader.activate();
-    }
-    std::vector<std::string> out;
-    for (auto& p : problems) out.push_back(p.text());
-    return out;
-  }
-
-  fs::path dir_;
-  World world_;
+  void SetUp() override { register_audio_types(types()); }
 };
 
 TEST_F(AudioSceneData, SourcesPlayTheSharedClipsTheyName) {

@@ -29,42 +29,44 @@ void Event::remove_all_listeners() {
 
 std::size_t Event::listener_count() const { return listeners_.size() + bindings.size(); }
 
-void Event::invoke() {
-  World* world = World::current();
-  auto guard = [&](const Object* context, std::string_view what, const std::function<void()>& fn) {
-    if (world)
-      world->guarded(context, what, fn);
-    else
-      fn();
-  };
-  auto bindings_now = bindings;
-  for (auto& b : bindings_now) {
-    Object* target = b.target.object();
-    if (!target) {
-      log::error("An event binding to " + b.method + " has no target.");
-      continue;
-    }
-    if (auto* go = dynamic_cast<GameObject*>(target)) {
-      bool any = false;
-      for (std::size_t i = 0; i < go->components().size(); ++i) {
-        Component& c = *go->components()[i];
-        if (c.type() && c.type()->find_method(b.method)) {
-          any = true;
-          guard(&c, b.method, [&] { call_method(c, b.method, b.arg); });
-        }
-      }
-      if (!any) log::error("No component of '" + go->path() + "' has a method " + b.method + ".");
-    } else {
-      bool called = false;
-      guard(target, b.method, [&] { called = call_method(*target, b.method, b.arg); });
-      if (!called && Object::find(b.target.id()))
-        log::error("'" + std::string(target->object_name()) + "' has no method " + b.method + ".");
-    }
+void run_guarded(const Object* context, std::string_view what, const std::function<void()>& fn) {
+  if (World* world = World::current())
+    world->guarded(context, what, fn);
+  else
+    fn();
+}
+
+void invoke_binding(const EventBinding& b, const MethodArg& arg) {
+  Object* target = b.target.object();
+  if (!target) {
+    log::error("An event binding to " + b.method + " has no target.");
+    return;
   }
+  if (auto* go = dynamic_cast<GameObject*>(target)) {
+    bool any = false;
+    for (std::size_t i = 0; i < go->components().size(); ++i) {
+      Component& c = *go->components()[i];
+      if (c.type() && c.type()->find_method(b.method)) {
+        any = true;
+        run_guarded(&c, b.method, [&] { call_method(c, b.method, arg); });
+      }
+    }
+    if (!any) log::error("No component of '" + go->path() + "' has a method " + b.method + ".");
+  } else {
+    bool called = false;
+    run_guarded(target, b.method, [&] { called = call_method(*target, b.method, arg); });
+    if (!called && Object::find(b.target.id()))
+      log::error("'" + std::string(target->object_name()) + "' has no method " + b.method + ".");
+  }
+}
+
+void Event::invoke() {
+  auto bindings_now = bindings;
+  for (auto& b : bindings_now) invoke_binding(b, b.arg);
   auto listeners_now = listeners_;
   for (auto& l : listeners_now) {
     if (l->removed) continue;
-    guard(nullptr, "an event listener", l->fn);
+    run_guarded(nullptr, "an event listener", l->fn);
   }
 }
 

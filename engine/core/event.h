@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct EventBinding {
   std::string method;
   MethodArg arg;
 };
+
+// Calls one binding's method with `arg`, on every component of a target game object that has it
+// or on a target component, inside the current world's fault boundary; a missing target or
+// method is logged. Event::invoke passes the binding's own argument.
+void invoke_binding(const EventBinding& binding, const MethodArg& arg);
+
+// Runs `fn` inside the current world's fault boundary (directly when no world is current).
+void run_guarded(const Object* context, std::string_view what, const std::function<void()>& fn);
 
 class Event {
  public:

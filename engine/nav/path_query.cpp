@@ -141,6 +141,16 @@ void PathQuery::pull_string(Vec3 start, Vec3 end, std::vector<Vec3>& corners) {
   auto push_corner = [&](Vec3 p) {
     if (!same_xz(corners.back(), p)) corners.push_back(p);
   };
+  // The funnel closed on `corner` (one of its sides): that is the next corner and the new apex,
+  // and the walk goes on from the portal after it. Returns the portal index to continue from.
+  auto restart_at = [&](Vec3 corner, std::size_t corner_i) {
+    push_corner(corner);
+    apex = corner;
+    apex_i = corner_i;
+    right = left = apex;
+    right_i = left_i = apex_i;
+    return apex_i;
+  };
   for (std::size_t i = 1; i < portals_.size(); ++i) {
     const Vec3 l = portals_[i].left, r = portals_[i].right;
     // Right edge: a new right point that narrows the funnel replaces it, unless it crosses
@@ -150,12 +160,7 @@ void PathQuery::pull_string(Vec3 start, Vec3 end, std::vector<Vec3>& corners) {
         right = r;
         right_i = i;
       } else {
-        push_corner(left);
-        apex = left;
-        apex_i = left_i;
-        right = left = apex;
-        right_i = left_i = apex_i;
-        i = apex_i;
+        i = restart_at(left, left_i);
         continue;
       }
     }
@@ -164,12 +169,7 @@ void PathQuery::pull_string(Vec3 start, Vec3 end, std::vector<Vec3>& corners) {
         left = l;
         left_i = i;
       } else {
-        push_corner(right);
-        apex = right;
-        apex_i = right_i;
-        right = left = apex;
-        right_i = left_i = apex_i;
-        i = apex_i;
+        i = restart_at(right, right_i);
         continue;
       }
     }

@@ -1,8 +1,9 @@
-// Test-only helpers of the scene tests: a temporary folder with files, and the component and
-// asset types the fixture scenes use.
+// Test-only helpers of the scene tests: a temporary folder with files, the component and asset
+// types the fixture scenes use, and a fixture that loads a scene the way the game's content is.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/content.h"
+#include "engine/scene/scene_loader.h"
 
 namespace scene_test {
 
@@ -110,5 +112,28 @@ inline std::vector<std::string> texts(const std::vector<engine::LoadProblem>& pr
   for (auto& p : problems) out.push_back(p.text());
   return out;
 }
+
+// The shared assets under assets/ and the scene s.json of a temporary folder, read into a world.
+// Modules that add component or asset types test their scene data on it.
+class SceneDataTest : public ::testing::Test {
+ protected:
+  void write(const std::string& name, const std::string& text) { dir_.write(name, text); }
+  // Texts of every problem found; the scene is activated only when it staged without any.
+  std::vector<std::string> load() {
+    std::vector<engine::LoadProblem> problems;
+    engine::load_shared_assets(dir_.path() / "assets", dir_.path(), world_.assets(), problems);
+    engine::SceneLoader loader(world_, {"S", 0, dir_.path() / "s.json", dir_.path()});
+    loader.step();
+    for (auto& p : loader.problems()) problems.push_back(p);
+    if (loader.ok()) {
+      engine::World::Batch batch(world_);
+      loader.activate();
+    }
+    return texts(problems);
+  }
+
+  TempDir dir_;
+  engine::World world_;
+};
 
 }  // namespace scene_test

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "engine/core/asset.h"
 #include "engine/core/game_object.h"
@@ -142,55 +143,6 @@ const MethodInfo* method_on(Object& target, std::string_view name, std::string& 
     return t->find_method(name);
   }
   return nullptr;
-}
-
-std::string arg_expected(ArgKind kind) {
-  switch (kind) {
-    case ArgKind::None:
-      return "none";
-    case ArgKind::Bool:
-      return "true or false";
-    case ArgKind::Int:
-      return "a whole number";
-    case ArgKind::Float:
-      return "a number";
-    case ArgKind::String:
-      return "a string";
-  }
-  return "none";
-}
-
-bool arg_fits(ArgKind kind, const Json& j) {
-  switch (kind) {
-    case ArgKind::None:
-      return false;
-    case ArgKind::Bool:
-      return j.is_boolean();
-    case ArgKind::Int:
-      return j.is_number_integer() && j >= std::numeric_limits<int>::min() &&
-             j <= std::numeric_limits<int>::max();
-    case ArgKind::Float:
-      return j.is_number();
-    case ArgKind::String:
-      return j.is_string();
-  }
-  return false;
-}
-
-MethodArg to_arg(ArgKind kind, const Json& j) {
-  switch (kind) {
-    case ArgKind::Bool:
-      return j.get<bool>();
-    case ArgKind::Int:
-      return j.get<int>();
-    case ArgKind::Float:
-      return j.get<float>();
-    case ArgKind::String:
-      return j.get<std::string>();
-    case ArgKind::None:
-      break;
-  }
-  return {};
 }
 
 std::string label_of_object(const Object& o) {
@@ -553,14 +505,15 @@ bool ValueReader::read_event(void* value, const Json& json, const Where& where) 
     b.method = method;
     if (entry.contains("arg")) {
       const Json& arg = entry["arg"];
-      if (!arg_fits(m->arg, arg)) {
+      std::optional<MethodArg> converted = method_arg_from_json(m->arg, arg);
+      if (!converted) {
         problem(at.field("arg"),
                 w() + " passes " + describe(arg) + " to " + owner + "." + method +
                     (m->arg == ArgKind::None ? ", which takes no argument."
                                              : ", which takes " + arg_expected(m->arg) + "."));
         continue;
       }
-      b.arg = to_arg(m->arg, arg);
+      b.arg = std::move(*converted);
     }
     if (ok) bindings.push_back(std::move(b));
   }
@@ -730,6 +683,44 @@ Json write_object_fields(Object& object, const ReferenceResolver& refs) {
   return write_fields(
       *type, [&](const FieldInfo& f) -> const void* { return type->field_address(object, f); },
       refs);
+}
+
+std::string arg_expected(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::Bool:
+      return "true or false";
+    case ArgKind::Int:
+      return "a whole number";
+    case ArgKind::Float:
+      return "a number";
+    case ArgKind::String:
+      return "a string";
+    case ArgKind::None:
+      break;
+  }
+  return "no argument";
+}
+
+std::optional<MethodArg> method_arg_from_json(ArgKind kind, const Json& j) {
+  switch (kind) {
+    case ArgKind::Bool:
+      if (j.is_boolean()) return j.get<bool>();
+      break;
+    case ArgKind::Int:
+      if (j.is_number_integer() && j >= std::numeric_limits<int>::min() &&
+          j <= std::numeric_limits<int>::max())
+        return j.get<int>();
+      break;
+    case ArgKind::Float:
+      if (j.is_number()) return j.get<float>();
+      break;
+    case ArgKind::String:
+      if (j.is_string()) return j.get<std::string>();
+      break;
+    case ArgKind::None:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace engine

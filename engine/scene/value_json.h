@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -102,6 +103,12 @@ Json write_fields(const TypeInfo& type, const std::function<const void*(const Fi
                   const ReferenceResolver& refs);
 // The registered fields of a live component or asset, in declared order (base fields first).
 Json write_object_fields(Object& object, const ReferenceResolver& refs);
+
+// What data gives a method that takes an argument of `kind`, in messages ("a whole number").
+std::string arg_expected(ArgKind kind);
+// The argument `j` gives such a method, or nothing when it does not fit (or the method takes
+// none).
+std::optional<MethodArg> method_arg_from_json(ArgKind kind, const Json& j);
 
 // The name of a C++ type in messages: its registered name, "GameObject", or the C++ name.
 std::string type_label(std::type_index type);

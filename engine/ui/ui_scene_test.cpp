@@ -2,13 +2,9 @@
 // of clicks and value changes, then driven through injected input.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "engine/scene/content.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_test_support.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_test_support.h"
 
@@ -32,17 +28,9 @@ struct MenuHandler : Behaviour {
 
 class UiSceneTest : public engine::testing::UiTest {
  protected:
-  UiSceneTest() {
-    types().add<MenuHandler>("UiSceneTest.MenuHandler");
-    std::string tmpl = (std::filesystem::temp_directory_path() / "creak-ui-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  ~UiSceneTest() override { std::filesystem::remove_all(dir_); }
-  void write(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name) << text;
-  }
-  std::filesystem::path dir_;
+  UiSceneTest() { types().add<MenuHandler>("UiSceneTest.MenuHandler"); }
+  void write(const std::string& name, const std::string& text) { dir_.write(name, text); }
+  scene_test::TempDir dir_;
 };
 
 TEST_F(UiSceneTest, AMenuBuiltFromDataClicksAndSlides) {
@@ -69,8 +57,8 @@ TEST_F(UiSceneTest, AMenuBuiltFromDataClicksAndSlides) {
           {"type": "Slider", "value": 0.5,
            "onValueChanged": [{"target": "@menu", "method": "SetMusic"}]}]}]}]})");
   std::vector<LoadProblem> problems;
-  load_shared_assets(dir_ / "assets", dir_, world.assets(), problems);
-  SceneLoader loader(world, SceneSource{"Menu", 1, dir_ / "menu.json", dir_});
+  load_shared_assets(dir_.path() / "assets", dir_.path(), world.assets(), problems);
+  SceneLoader loader(world, SceneSource{"Menu", 1, dir_.path() / "menu.json", dir_.path()});
   loader.step();
   for (const LoadProblem& p : loader.problems()) problems.push_back(p);
   for (const LoadProblem& p : problems) ADD_FAILURE() << p.text();

@@ -20,8 +20,6 @@ namespace engine {
 namespace detail {
 // Calls the bindings as Event::invoke does, each with `value` when it has no argument.
 void invoke_value_bindings(const std::vector<EventBinding>& bindings, const MethodArg& value);
-// Runs `fn` inside the current world's fault boundary.
-void guarded_listener(const std::function<void()>& fn);
 }  // namespace detail
 
 template <class T>
@@ -65,7 +63,7 @@ class ValueEvent : private Event {
     detail::invoke_value_bindings(bindings, MethodArg(value));
     auto now = listeners_;
     for (auto& l : now)
-      if (!l->removed) detail::guarded_listener([&] { l->fn(value); });
+      if (!l->removed) run_guarded(nullptr, "an event listener", [&] { l->fn(value); });
   }
 
  private:

@@ -7,43 +7,18 @@
 
 #include "engine/core/world.h"
 #include "engine/scene/scene_loader.h"
+#include "game/ads/ads_test_support.h"
 #include "game/ads/monetization_manager.h"
-#include "game/ads/register_ads_types.h"
-#include "sdk/ads/networks.h"
 
 namespace game {
 namespace {
 
-class MenuStandIn : public engine::Behaviour {
- public:
-  void start() override {
-    MonetizationManager::instance->showBannerAd();
-    MonetizationManager::instance->ShowBigBannerAd();
-    MonetizationManager::instance->LoadInterstitial();
-    MonetizationManager::instance->LoadRewardedVideoAD();
-  }
-  static void describe(engine::TypeBuilder<MenuStandIn>&) {}
-};
-
-class RewardListener : public engine::Behaviour {
- public:
-  int calls = 0;
-  void RewardedVideoComplete() { ++calls; }
-  static void describe(engine::TypeBuilder<RewardListener>& t) {
-    t.method("RewardedVideoComplete", &RewardListener::RewardedVideoComplete);
-  }
-};
+using ads_test::RewardListener;
 
 class ManagerFromSceneData : public ::testing::Test {
  protected:
   ManagerFromSceneData() {
-    static bool registered = [] {
-      register_ads_types(engine::types());
-      engine::types().add<MenuStandIn>("MenuStandIn");
-      engine::types().add<RewardListener>("RewardListener");
-      return true;
-    }();
-    (void)registered;
+    ads_test::register_types_once();
     world.set_clock(std::make_unique<engine::FixedStepClock>(0.1));
     sdk::ads::HouseAdConfig c;
     c.first = {1, 0.5, 5};
@@ -61,10 +36,7 @@ class ManagerFromSceneData : public ::testing::Test {
     sdk::ads::Creative full{"f", sdk::ads::AdFormat::Interstitial, "F", "", "", ""};
     sdk::ads::Creative rewarded{"r", sdk::ads::AdFormat::Rewarded, "R", "", "", ""};
     c.creatives = {banner, full, rewarded};
-    auto& house = sdk::ads::install_house_networks(world, c);
-    auto p = std::make_unique<sdk::ads::RecordingPresenter>();
-    presenter = p.get();
-    house.set_presenter(std::move(p));
+    presenter = &ads_test::install_recorded_house_ads(world, c);
   }
 
   engine::Scene& load(const std::string& name) {

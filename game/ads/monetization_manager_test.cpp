@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "game/ads/register_ads_types.h"
+#include "game/ads/ads_test_support.h"
 #include "sdk/ads/house_network.h"
 #include "sdk/ads/networks.h"
 
@@ -122,28 +122,11 @@ struct FakeTessel final : sdk::ads::TesselNetwork {
   }
 };
 
-// A component beside the manager that wants to hear about rewards.
-class RewardListener : public engine::Behaviour {
- public:
-  int calls = 0;
-  void RewardedVideoComplete() { ++calls; }
-  static void describe(engine::TypeBuilder<RewardListener>& t) {
-    t.method("RewardedVideoComplete", &RewardListener::RewardedVideoComplete);
-  }
-};
-
-void register_once() {
-  static bool done = [] {
-    register_ads_types(engine::types());
-    engine::types().add<RewardListener>("RewardListener");
-    return true;
-  }();
-  (void)done;
-}
+using ads_test::RewardListener;
 
 class ManagerWithFakes : public ::testing::Test {
  protected:
-  ManagerWithFakes() { register_once(); }
+  ManagerWithFakes() { ads_test::register_types_once(); }
 
   MonetizationManager& make_manager(const std::string& name = "Ads") {
     auto& go = world.create_object(name);
@@ -564,7 +547,7 @@ TEST_F(ManagerWithFakes, TesselBannerPollsEveryHalfSecondUntilReadyThenShowsAtTo
 class ManagerWithHouseAds : public ::testing::Test {
  protected:
   ManagerWithHouseAds() {
-    register_once();
+    ads_test::register_types_once();
     world.set_clock(std::make_unique<engine::FixedStepClock>(0.1));
     sdk::ads::HouseAdConfig config;
     config.first = {1, 0.5, 5};
@@ -582,10 +565,7 @@ class ManagerWithHouseAds : public ::testing::Test {
     sdk::ads::Creative rewarded{"r", sdk::ads::AdFormat::Rewarded, "Reward", "", "", ""};
     rewarded.seconds = 2;
     config.creatives = {full, banner, rewarded};
-    auto& house = sdk::ads::install_house_networks(world, config);
-    auto p = std::make_unique<sdk::ads::RecordingPresenter>();
-    presenter = p.get();
-    house.set_presenter(std::move(p));
+    presenter = &ads_test::install_recorded_house_ads(world, config);
 
     auto& go = world.create_object("Ads");
     manager = &go.add_component<MonetizationManager>();

@@ -156,16 +156,8 @@ void PlayFabManager::log_in_with_android_device() {
   AndriodDeviceRequest.os = OS;
   AndriodDeviceRequest.create_account = true;
   AndriodDeviceRequest.title_id = TitleID;
-  services.client().login_with_android_device_id(
-      AndriodDeviceRequest,
-      [s = session_](const sdk::backend::LoginResult& r) {
-        on_current(s, "OnDeviceLoginSuccess",
-                   [&](PlayFabManager& m) { m.OnDeviceLoginSuccess(r); });
-      },
-      [s = session_](const BackendError& e) {
-        on_current(s, "OnDeviceLoginFailure",
-                   [&](PlayFabManager& m) { m.OnDeviceLoginFailure(e); });
-      });
+  services.client().login_with_android_device_id(AndriodDeviceRequest, device_login_success(),
+                                                 device_login_failure());
 }
 
 void PlayFabManager::log_in_with_game_service() {
@@ -182,16 +174,8 @@ void PlayFabManager::OnGameServiceAuthenticated(bool authenticated) {
     log::info("Login failed");
     return;
   }
-  services.client().login_with_game_center(
-      {TitleID, player.player_id(), true},
-      [s = session_](const sdk::backend::LoginResult& r) {
-        on_current(s, "OnDeviceLoginSuccess",
-                   [&](PlayFabManager& m) { m.OnDeviceLoginSuccess(r); });
-      },
-      [s = session_](const BackendError& e) {
-        on_current(s, "OnDeviceLoginFailure",
-                   [&](PlayFabManager& m) { m.OnDeviceLoginFailure(e); });
-      });
+  services.client().login_with_game_center({TitleID, player.player_id(), true},
+                                           device_login_success(), device_login_failure());
 }
 
 // ---- login answers ----------------------------------------------------------------------------
@@ -253,6 +237,19 @@ void PlayFabManager::OnDeviceLoginFailure(const BackendError& error) {
   log::info("Andriod Login Failed");
   log::info("Error is " + error.message());
   IsLogin = false;
+}
+
+sdk::backend::ResultHandler<sdk::backend::LoginResult> PlayFabManager::device_login_success()
+    const {
+  return [s = session_](const sdk::backend::LoginResult& r) {
+    on_current(s, "OnDeviceLoginSuccess", [&](PlayFabManager& m) { m.OnDeviceLoginSuccess(r); });
+  };
+}
+
+sdk::backend::ErrorHandler PlayFabManager::device_login_failure() const {
+  return [s = session_](const BackendError& e) {
+    on_current(s, "OnDeviceLoginFailure", [&](PlayFabManager& m) { m.OnDeviceLoginFailure(e); });
+  };
 }
 
 // ---- the record ---------------------------------------------------------------------------

@@ -97,6 +97,10 @@ class PlayFabManager : public engine::Behaviour {
   void OnCustomLoginFailure(const sdk::backend::BackendError& error);
   void OnDeviceLoginSuccess(const sdk::backend::LoginResult& result);
   void OnDeviceLoginFailure(const sdk::backend::BackendError& error);
+  // The answers of a device login, for the back end's call: the Android device id and the game
+  // service log in alike.
+  sdk::backend::ResultHandler<sdk::backend::LoginResult> device_login_success() const;
+  sdk::backend::ErrorHandler device_login_failure() const;
   void OnGameServiceAuthenticated(bool authenticated);
   void OnUserDataReceived(const sdk::backend::GetUserDataResult& result, const std::string& key);
   void OnLeaderboardReceived(const sdk::backend::GetLeaderboardResult& result,

@@ -128,6 +128,18 @@ class HouseCore : public std::enable_shared_from_this<HouseCore> {
     return *creative;
   }
 
+  // The answer to a first-network load of `unit_id`: its creative, or nothing once `failed` has
+  // been raised on `ad` with the reason.
+  std::optional<Creative> answer_first(AdObject& ad, AdEvent<AdFailedToLoadEventArgs>& failed,
+                                       const std::string& unit_id, AdFormat format) {
+    LoadAnswer a = answer(config_.find_unit(unit_id), unit_id, format, config_.first.fill);
+    if (auto* message = std::get_if<std::string>(&a)) {
+      failed.raise(ad, AdFailedToLoadEventArgs{*message});
+      return std::nullopt;
+    }
+    return std::get<Creative>(std::move(a));
+  }
+
   // ---- the one full-screen ad ----
   bool fullscreen_showing() const { return session_.has_value(); }
 
@@ -285,14 +297,9 @@ class HouseBannerView final : public BannerView,
   void answer(std::uint64_t token) {
     auto core = core_.lock();
     if (!core || destroyed_ || token != load_token_) return;
-    const auto& config = core->config();
-    LoadAnswer a =
-        core->answer(config.find_unit(unit_), unit_, AdFormat::Banner, config.first.fill);
-    if (auto* message = std::get_if<std::string>(&a)) {
-      on_ad_failed_to_load.raise(*this, AdFailedToLoadEventArgs{*message});
-      return;
-    }
-    creative_ = std::get<Creative>(a);
+    auto creative = core->answer_first(*this, on_ad_failed_to_load, unit_, AdFormat::Banner);
+    if (!creative) return;
+    creative_ = std::move(creative);
     display();
     on_ad_loaded.raise(*this, {});
   }
@@ -405,14 +412,9 @@ class HouseInterstitial final : public InterstitialAd,
   void answer(std::uint64_t token) {
     auto core = core_.lock();
     if (!core || destroyed_ || token != load_token_) return;
-    const auto& config = core->config();
-    LoadAnswer a =
-        core->answer(config.find_unit(unit_), unit_, AdFormat::Interstitial, config.first.fill);
-    if (auto* message = std::get_if<std::string>(&a)) {
-      on_ad_failed_to_load.raise(*this, AdFailedToLoadEventArgs{*message});
-      return;
-    }
-    creative_ = std::get<Creative>(a);
+    auto creative = core->answer_first(*this, on_ad_failed_to_load, unit_, AdFormat::Interstitial);
+    if (!creative) return;
+    creative_ = std::move(creative);
     on_ad_loaded.raise(*this, {});
   }
 
@@ -491,14 +493,10 @@ class HouseRewardedVideo final : public RewardBasedVideoAd,
   void answer(std::uint64_t token, const std::string& unit_id) {
     auto core = core_.lock();
     if (!core || token != load_token_) return;
-    const auto& config = core->config();
-    const AdUnit* unit = config.find_unit(unit_id);
-    LoadAnswer a = core->answer(unit, unit_id, AdFormat::Rewarded, config.first.fill);
-    if (auto* message = std::get_if<std::string>(&a)) {
-      on_ad_failed_to_load.raise(*this, AdFailedToLoadEventArgs{*message});
-      return;
-    }
-    loaded_ = Loaded{std::get<Creative>(a), unit->reward};
+    auto creative = core->answer_first(*this, on_ad_failed_to_load, unit_id, AdFormat::Rewarded);
+    if (!creative) return;
+    // A load that answered with a creative names a known unit.
+    loaded_ = Loaded{std::move(*creative), core->config().find_unit(unit_id)->reward};
     on_ad_loaded.raise(*this, {});
   }
 

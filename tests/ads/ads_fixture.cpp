@@ -10,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_types.h"
+#include "game/ads/ads_test_support.h"
 #include "game/ads/monetization_manager.h"
 #include "game/ads/register_ads_types.h"
 #include "sdk/ads/networks.h"
@@ -29,18 +30,6 @@ class AdsFixtureSetup : public engine::Behaviour {
                                      engine::settings());
   }
   static void describe(engine::TypeBuilder<AdsFixtureSetup>&) {}
-};
-
-// The main menu's ad calls before its first frame.
-class MenuStandIn : public engine::Behaviour {
- public:
-  void start() override {
-    MonetizationManager::instance->showBannerAd();
-    MonetizationManager::instance->ShowBigBannerAd();
-    MonetizationManager::instance->LoadInterstitial();
-    MonetizationManager::instance->LoadRewardedVideoAD();
-  }
-  static void describe(engine::TypeBuilder<MenuStandIn>&) {}
 };
 
 // The manager's ad objects are not scene data; this copies what a script wants to see of them
@@ -134,7 +123,7 @@ void register_fixture_types(engine::TypeRegistry& registry) {
   engine::register_ui_types(registry);
   game::register_ads_types(registry);
   registry.add<AdsFixtureSetup>("AdsFixtureSetup");
-  registry.add<MenuStandIn>("MenuStandIn");
+  registry.add<game::ads_test::MenuStandIn>("MenuStandIn");
   registry.add<AdsProbe>("AdsProbe");
 }
 
