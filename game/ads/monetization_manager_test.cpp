@@ -542,6 +542,27 @@ TEST_F(ManagerWithFakes, TesselBannerPollsEveryHalfSecondUntilReadyThenShowsAtTo
   EXPECT_EQ(tessel->banner_calls.back(), "hide");
 }
 
+TEST_F(ManagerWithFakes, TesselBannerTestsAtOnceAndWaitsInScaledTime) {
+  world.set_clock(std::make_unique<engine::FixedStepClock>(0.1));
+  auto& m = started_manager();
+  tessel->ready["banner"] = true;
+  m.ShowTesselBanner();  // ready: shown before any frame passes
+  EXPECT_EQ(tessel->banner_calls, (std::vector<std::string>{"position top-center", "show banner"}));
+
+  tessel->banner_calls.clear();
+  tessel->ready["banner"] = false;
+  m.ShowTesselBanner();
+  world.set_time_scale(0);
+  tessel->ready["banner"] = true;
+  world.run_frames(30);  // the half-second wait stands still
+  EXPECT_TRUE(tessel->banner_calls.empty());
+  world.set_time_scale(0.5f);
+  world.run_frames(9);  // 0.45 s of scaled time
+  EXPECT_TRUE(tessel->banner_calls.empty());
+  world.run_frames(2);
+  EXPECT_EQ(tessel->banner_calls, (std::vector<std::string>{"position top-center", "show banner"}));
+}
+
 // ---- with the house networks -------------------------------------------------------------------
 
 class ManagerWithHouseAds : public ::testing::Test {

@@ -164,6 +164,14 @@ TEST_F(SceneFlowTest, GameManagerKeepsTheLevelAcrossScenesAndTheMenuCopyRemovesI
     EXPECT_EQ(GameManager::Instance.get(), &first);
     EXPECT_EQ(GameManager::Instance->SelectedLevel, 6);
   }
+  // Entering the gameplay scene and restarting it (loading it again) keeps the level.
+  for (int play = 0; play < 2; ++play) {
+    GameManager::Instance->ChangeScene("GamePlay");
+    world.run_frames(2);
+    EXPECT_EQ(active(), "GamePlay");
+    EXPECT_EQ(GameManager::Instance.get(), &first);
+    EXPECT_EQ(GameManager::Instance->SelectedLevel, 6);
+  }
   EXPECT_EQ(first.GData.get(), world.assets().find("asset:GameData"));
 }
 

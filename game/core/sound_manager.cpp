@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/core/world.h"
 #include "engine/settings/settings_store.h"
 
 namespace game {
@@ -35,10 +34,10 @@ bool parse_bool(const std::string& text, bool& out) {
 }
 
 engine::Ref<engine::AudioSource> add_source(engine::GameObject& owner, const char* label) {
-  // Each source sits on a child named after its label: the audio device records and reports
-  // voices by their source's object name, so the two channels stay apart in recordings.
-  engine::GameObject& holder = owner.world().create_object(label, &owner.transform());
-  auto& source = holder.add_component<engine::AudioSource>();
+  // Both sources sit on the manager's own object; the label keeps the two channels apart in the
+  // audio device's recordings and logs.
+  auto& source = owner.add_component<engine::AudioSource>();
+  source.set_label(label);
   // What a source switched back on plays is the manager's decision (the loop it was playing,
   // and only while its channel is open), not the source's.
   source.set_play_on_awake(false);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,22 +38,14 @@ class SoundManagerTest : public ::testing::Test {
 
   SoundManager& manager() { return *Singleton<SoundManager>::Instance(); }
   engine::NullAudioDevice& device() { return *engine::audio(world).null_device(); }
-  engine::AudioSource& fg() {
-    return *manager()
-                .game_object()
-                .transform()
-                .find(kFG)
-                ->game_object()
-                .get_component<engine::AudioSource>();
+  // The manager's source labelled `label`: both sit on its own object.
+  engine::AudioSource& source(const char* label) {
+    for (engine::AudioSource* s : manager().game_object().get_components<engine::AudioSource>())
+      if (s->label() == label) return *s;
+    throw std::runtime_error(std::string("no source labelled ") + label);
   }
-  engine::AudioSource& bg() {
-    return *manager()
-                .game_object()
-                .transform()
-                .find(kBG)
-                ->game_object()
-                .get_component<engine::AudioSource>();
-  }
+  engine::AudioSource& fg() { return source(kFG); }
+  engine::AudioSource& bg() { return source(kBG); }
   std::size_t events(K kind, const char* source) {
     std::size_t n = 0;
     for (auto& e : device().events()) n += e.kind == kind && e.source == source;
@@ -81,6 +74,11 @@ TEST_F(SoundManagerTest, FirstUseCreatesTheManagerWithTwoPlainSourcesAndTheFlagO
       "SoundManager' was created with Stayalive."));
   EXPECT_EQ(field<engine::Ref<engine::AudioSource>>("_FGAudioSource").get(), &fg());
   EXPECT_EQ(field<engine::Ref<engine::AudioSource>>("_BGAudioSource").get(), &bg());
+  // Both sources are the manager object's own: no helper objects beside or under it.
+  const auto sources = sm.game_object().get_components<engine::AudioSource>();
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0]->label(), kFG);  // the effects source is added first
+  EXPECT_EQ(sm.transform().child_count(), 0);
   for (engine::AudioSource* s : {&fg(), &bg()}) {
     EXPECT_TRUE(s->enabled());
     EXPECT_FALSE(s->loop());
@@ -204,6 +202,21 @@ TEST_F(SoundManagerTest, EffectsOverlapAndStopEffectSilencesTheWholeSource) {
   sm.StopEffect(nullptr);
   EXPECT_EQ(device().sounding(kFG), 0u);
   EXPECT_FALSE(sm.IsEffectsPlaying());
+}
+
+TEST_F(SoundManagerTest, AnEmptyClipStartsNothingAndLeavesWhatPlaysAlone) {
+  SoundManager& sm = manager();
+  sm.PlayBackgroundMusic(&music);
+  sm.PlayEffect(&door, true);
+  const std::size_t before = device().events().size();
+  sm.PlayEffect(nullptr);
+  sm.PlayBackgroundMusic(nullptr);
+  sm.PlayVocal(nullptr);
+  EXPECT_EQ(device().events().size(), before);
+  EXPECT_EQ(bg().clip(), &music);
+  EXPECT_TRUE(bg().is_playing());
+  EXPECT_EQ(fg().clip(), &door);
+  EXPECT_TRUE(fg().is_playing());
 }
 
 TEST_F(SoundManagerTest, PlayWithoutDefaultClipWarnsAndWithOneLoopsIt) {
