@@ -9,6 +9,8 @@
 #include "engine/ui/ui_types.h"
 #include "game/ads/register_ads_types.h"
 #include "game/core/register_core_types.h"
+#include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/menu/register_menu_types.h"
 #include "game/online/register_online_types.h"
 
 // A plain list, in dependency order: engine modules, the kit, the SDK layers, then the game.
@@ -23,4 +25,6 @@ void register_all_types(engine::TypeRegistry& registry) {
   game::register_core_types(registry);
   game::register_ads_types(registry);
   game::register_online_types(registry);
+  game::register_gameplay_ui_types(registry);
+  game::register_menu_types(registry);
 }

@@ -1,0 +1,39 @@
+#include "game/gameplay_ui/fade_in.h"
+
+#include "engine/core/log.h"
+#include "engine/tween/ui_tweens.h"
+
+namespace game {
+
+void FadeIn::cross_fade(float alpha) {
+  fade_.kill();
+  fade_ = engine::tween::fade(*FadeImage, alpha, kFadeSeconds);
+}
+
+void FadeIn::StartFading(float t) {
+  engine::log::info("Fade Image Start");
+  FadeImage->set_alpha(0.0f);
+  cross_fade(1.0f);
+  start_sequence(hold_then_hide(t));
+}
+
+void FadeIn::FadeOut() {
+  FadeImage->set_alpha(1.0f);
+  cross_fade(0.0f);
+}
+
+engine::Sequence FadeIn::hold_then_hide(float t) {
+  co_await engine::wait_realtime(t);
+  FadeOut();
+  co_await engine::wait_realtime(kHideAfterFadeOut);
+  FadeImage->game_object().set_active(false);
+}
+
+void FadeIn::describe(engine::TypeBuilder<FadeIn>& t) {
+  t.field("FadeImage", &FadeIn::FadeImage)
+      .required()
+      .method("StartFading", &FadeIn::StartFading)
+      .method("FadeOut", &FadeIn::FadeOut);
+}
+
+}  // namespace game
