@@ -85,9 +85,15 @@ class Input final : public System {
   // W/A/S/D and the arrow keys as a movement axis, x right and y forward, length at most 1.
   Vec2 keyboard_axis() const;
 
+  // Whether the pointer is held to the window for mouse look (and hidden). Game code sets it;
+  // the platform applies it to its window each frame.
+  bool cursor_locked() const { return cursor_locked_; }
+  void set_cursor_locked(bool locked) { cursor_locked_ = locked; }
+
   void input(World& world) override;
 
  private:
+  bool cursor_locked_ = false;
   enum class Kind { Down, Up, Move, Text };
   // Sources: the mouse, a touch id, or a key name. A source changes between down and up at
   // most once per frame; a later change waits for the next frame, so a press and a release

@@ -1,8 +1,11 @@
 #include "game/menu/main_menu_handler.h"
 
+#include "engine/input/input.h"
+
 #include "engine/app/app.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/settings/settings_store.h"
 #include "game/ads/monetization_manager.h"
 #include "game/core/audio_clips_source.h"
@@ -45,8 +48,8 @@ void MainMenuHandler::awake() {
 }
 
 void MainMenuHandler::start() {
-  // A level may leave the cursor locked, but the engine has no cursor lock to release yet: the
-  // release belongs here, first, once the input layer offers one.
+  // A level may leave the cursor locked for mouse look; the menu needs it free.
+  engine::input().set_cursor_locked(false);
   tween::scale(PlayButton->transform(), 0.95f, 0.75f)
       .loops(engine::kInfiniteLoops, engine::LoopType::Yoyo);
   sound().PlayBackgroundMusic(AudioClipsSource::Instance->MainMenuClip);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/slider.h"
@@ -33,7 +34,9 @@ class MainMenuTest : public MenuFixture {
 
 TEST_F(MainMenuTest, StartPlaysTheMenuMusicAndMakesTheFourAdCallsInOrder) {
   engine::log::Capture log;
+  engine::input().set_cursor_locked(true);  // as a level that used mouse look leaves it
   enter("MainMenu");
+  EXPECT_FALSE(engine::input().cursor_locked());
 
   EXPECT_EQ(MainMenuHandler::Instance.get(), &menu());
   EXPECT_EQ(main_menu(), static_cast<MainMenuLink*>(&menu()));
