@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/tween/ease.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -272,7 +273,19 @@ TEST_F(LeaderboardManagerTest, OpenShowsTheBackgroundAndCloseScalesThePanelOutFi
   EXPECT_TRUE(view->LeaderBoardBg->active_self());
 
   view->CloseLeaderBoard();
-  world.run_for(0.3);
+  // From 1 to 0 along InOutBack over 0.35 s of scaled time. Frames where the curve leaves
+  // [0, 1] are skipped: what a tween writes there is the tweening library's business.
+  const double closing = world.time().time;
+  int compared = 0;
+  while (world.time().time - closing < 0.3) {
+    world.frame();
+    const float t = static_cast<float>((world.time().time - closing) / 0.35);
+    const float expected = 1 - engine::evaluate(engine::Ease::InOutBack, t);
+    if (expected <= 0 || expected >= 1) continue;
+    EXPECT_NEAR(view->LeaderBoardPannel->transform().local_scale().x, expected, 1e-4f) << t;
+    ++compared;
+  }
+  EXPECT_GE(compared, 3);
   EXPECT_TRUE(view->LeaderBoardBg->active_self());
   // Scaled time: the panel stands still while the game is paused.
   world.set_time_scale(0);

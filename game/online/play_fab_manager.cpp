@@ -28,6 +28,18 @@ const std::string kTotalScore = to_string(PlayFabStats::TotalScore);
 
 bool player_has_chosen_name() { return engine::settings().get_int("SetPlayerName", 0) == 1; }
 
+// Non-zero while a merge hands a record's name to the menu. A display name refused then is a
+// copy of the record coming back (the device's or the back end's), not a name the player has
+// just chosen, so it must not outrank the back end's copy.
+int g_merging_name = 0;
+
+struct MergingName {
+  MergingName() { ++g_merging_name; }
+  ~MergingName() { --g_merging_name; }
+  MergingName(const MergingName&) = delete;
+  MergingName& operator=(const MergingName&) = delete;
+};
+
 }  // namespace
 
 engine::Ref<PlayFabManager> PlayFabManager::Instance;
@@ -272,11 +284,12 @@ void PlayFabManager::OnUserDataReceived(const sdk::backend::GetUserDataResult& r
   if (result.data.empty()) {
     log::info(result.request_text());
     log::info("Null/NO Data Fetching from Server...");
-    return;
-  }
-  if (const auto it = result.data.find(key); it != result.data.end()) {
+  } else if (const auto it = result.data.find(key); it != result.data.end()) {
     UpdateDataLocally(it->second.value, key);
   }
+  // The back end's copy has been heard (and, when there was one, saved back with the chosen
+  // name), so later fetches may carry names the player chose elsewhere.
+  session_->chosen_name_unsaved = false;
 }
 
 void PlayFabManager::UpdateDataLocally(std::string json, std::string key) {
@@ -291,10 +304,11 @@ void PlayFabManager::UpdateDataLocally(std::string json, std::string key) {
       if (record.Coins > data.Coins) data.Coins = record.Coins;
       if (record.Cash > data.Cash) data.Cash = record.Cash;
       if (record.SetPlayerName) data.SetPlayerName = true;
-      // A name the player chose that the back end has not taken yet is newer than any copy
-      // the back end holds.
-      if (record.PlayerName && !session_->display_name_pending) {
+      // A name the player chose before the login let it through is newer than the back end's
+      // copy of the record.
+      if (record.PlayerName && !session_->chosen_name_unsaved) {
         data.PlayerName = *record.PlayerName;
+        const MergingName merging;
         require_main_menu().UpdatePlayerName(*record.PlayerName);
       }
     }
@@ -362,6 +376,7 @@ void PlayFabManager::send_display_name() {
     // Refused before any login has succeeded. The name is in the saved record already; it goes
     // to the back end with the next successful login.
     session_->display_name_pending = true;
+    if (g_merging_name == 0) session_->chosen_name_unsaved = true;
     log::info("Display name waits for login");
   }
 }
@@ -373,6 +388,8 @@ void PlayFabManager::send_pending_display_name() {
 }
 
 bool PlayFabManager::display_name_pending() const { return session_->display_name_pending; }
+
+bool PlayFabManager::chosen_name_unsaved() const { return session_->chosen_name_unsaved; }
 
 // ---- statistics and leaderboard ---------------------------------------------------------------
 

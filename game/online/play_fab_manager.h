@@ -70,8 +70,11 @@ class PlayFabManager : public engine::Behaviour {
   void UpdateDataLocally(std::string json, std::string key);
 
   // Whether the back end has yet to take the player's display name (refused before a login, or
-  // failed). While it waits, merged records do not replace the local name.
+  // failed); the next successful login sends it.
   bool display_name_pending() const;
+  // Whether the player chose a name before a login let it through: the back end's copy of the
+  // record cannot know it, so the first record fetched afterwards does not replace it.
+  bool chosen_name_unsaved() const;
   // True for the keeper that holds the profile while no menu is loaded.
   bool is_keeper() const { return keeper_; }
 
@@ -82,6 +85,7 @@ class PlayFabManager : public engine::Behaviour {
   struct Session {
     engine::Ref<PlayFabManager> current;
     bool display_name_pending = false;
+    bool chosen_name_unsaved = false;
   };
 
   // Runs `fn` on the session's current manager, if there is one, inside the engine's fault

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,6 +219,29 @@ class PlayFabManagerTest : public ::testing::Test {
     });
   }
 
+  // The error the back end gives the game's own login on `login`'s path into `title`.
+  BackendError seed_login_error(Login login, const std::string& title) {
+    std::optional<BackendError> error;
+    auto ok = [](const sdk::backend::LoginResult&) { ADD_FAILURE() << "the login went through"; };
+    auto fail = [&](const BackendError& e) { error = e; };
+    switch (login) {
+      case Login::PC:
+        seed_->login_with_custom_id({title, services_->custom_id(), true}, ok, fail);
+        break;
+      case Login::Android:
+        seed_->login_with_android_device_id(
+            {title, device_.unique_id(), device_.model_name(), device_.os_text(), true}, ok, fail);
+        break;
+      case Login::IOS:
+        seed_->login_with_game_center({title, device_.local_player().player_id(), true}, ok, fail);
+        break;
+    }
+    backend_->wait_idle();
+    seed_queue_.pump();
+    EXPECT_TRUE(error.has_value());
+    return error.value_or(BackendError(service::ErrorCode::kInternalError, "", ""));
+  }
+
   std::optional<std::string> backend_record(Login login = Login::PC) {
     seed_login_as_game(login);
     auto r = seed_wait<sdk::backend::GetUserDataResult>(
@@ -370,6 +395,78 @@ const ChosenNameCase kChosenNameCases[] = {
 INSTANTIATE_TEST_SUITE_P(Logins, ChosenNameTest, ::testing::ValuesIn(kChosenNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A report asked for before IsLogin is set goes out after all when an earlier login of the run
+// has succeeded: the profile carries IsLogin from one menu to the next.
+struct EarlierLoginCase {
+  const char* name;
+  Login earlier;
+  Login login;
+  bool existing;  // whether the second login finds its account
+  std::size_t stats_sent;
+};
+
+void PrintTo(const EarlierLoginCase& c, std::ostream* os) { *os << c.name; }
+
+class EarlierLoginTest : public PlayFabManagerTest,
+                         public ::testing::WithParamInterface<EarlierLoginCase> {};
+
+TEST_P(EarlierLoginTest, DeviceLoginSendsItsEarlyReportOnceALoginOfTheRunHasSucceeded) {
+  const EarlierLoginCase& c = GetParam();
+  store_.set_int("SetPlayerName", 1);
+  gdata_->PlayerName = "Kim";
+  MenuScene first = open_menu(c.earlier);
+  settle();
+  ASSERT_TRUE(first.manager->IsLogin);
+  world_->unload_scene(*first.scene);
+
+  log_.clear();
+  MenuScene second = open_menu(c.login);
+  settle();
+  EXPECT_TRUE(second.manager->IsLogin);
+  EXPECT_EQ(log_.count(c.existing ? "User was Already Created" : "User Created First Time"), 1u);
+  EXPECT_EQ(log_.count("Stats Updated Succesfully"), c.stats_sent);
+}
+
+// Without the earlier login these send 0 and 1 (see kChosenNameCases).
+const EarlierLoginCase kEarlierLoginCases[] = {
+    {"NewDeviceAccountAfterCustomId", Login::PC, Login::Android, false, 1},
+    {"ExistingDeviceAccount", Login::Android, Login::Android, true, 2},
+    {"ExistingGameServiceAccount", Login::IOS, Login::IOS, true, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Logins, EarlierLoginTest, ::testing::ValuesIn(kEarlierLoginCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayFabManagerTest, RequestsCarryWhatTheGameFillsIn) {
+  seed_game_account(R"({"TotalScores":7})");
+  gdata_->TotalScores = 3;
+  std::mutex mutex;
+  std::vector<std::string> sent;
+  backend_->set_fault([&](const service::Request& r) -> std::optional<service::Error> {
+    std::lock_guard lock(mutex);
+    sent.push_back(service::to_text(r));
+    return std::nullopt;
+  });
+  MenuScene m = open_menu(Login::PC);
+  settle();
+  backend_->set_fault({});
+
+  EXPECT_TRUE(m.manager->IsLogin);
+  EXPECT_EQ(gdata_->TotalScores, 7);
+  const std::vector<std::string> expected = {
+      service::to_text(service::LoginWithCustomIdRequest{kTitle, device_.unique_id(), true}),
+      // The account was there: no player id of a new one, every key.
+      service::to_text(service::GetUserDataRequest{"", {}}),
+      // Reported before the back end's record arrives, so the local score.
+      service::to_text(service::UpdatePlayerStatisticsRequest{{{"TotalScore", 3, 0}}}),
+      service::to_text(service::GetLeaderboardRequest{"TotalScore", 0, 100}),
+      // The merge's save: one entry, nothing removed, the default permission.
+      service::to_text(service::UpdateUserDataRequest{
+          {{"GameData", saved_record_text(*gdata_)}}, {}, service::Permission::kPrivate}),
+  };
+  EXPECT_EQ(sent, expected);
+}
+
 // ---- merging ---------------------------------------------------------------------------------
 
 struct MergeCase {
@@ -477,6 +574,13 @@ const MergeCase kMergeCases[] = {
      R"({"PlayerName":""})",
      rec(0, 0, 0, 0, "", true),
      {""}},
+    // The device's own copy is merged first; the back end's name still wins over it.
+    {"BackEndNameReplacesTheRestoredOne",
+     rec(),
+     R"({"PlayerName":"Ann","SetPlayerName":true})",
+     R"({"PlayerName":"Bob"})",
+     rec(0, 0, 0, 0, "Bob", true),
+     {"Ann", "Bob"}},
     {"StoredTextThatIsNotJsonLeavesTheRecord", rec(3), "{{not json", std::nullopt, rec(3), {}},
     {"BackEndTextThatIsNotJsonLeavesTheRecord", rec(3), std::nullopt, "garbage", rec(3), {}},
     {"StoredRecordIsRestoredBeforeTheLogin",
@@ -494,7 +598,12 @@ TEST_F(PlayFabManagerTest, ExistingAccountWithoutDataIsLoggedAndLeftAlone) {
   seed_game_account(std::nullopt);
   MenuScene m = open_menu(Login::PC);
   settle();
-  EXPECT_TRUE(log_.contains("Null/NO Data Fetching from Server..."));
+  // The request's text form, then the line that says what it found.
+  const auto texts = log_.texts();
+  const auto none = std::find(texts.begin(), texts.end(), "Null/NO Data Fetching from Server...");
+  ASSERT_NE(none, texts.end());
+  ASSERT_NE(none, texts.begin());
+  EXPECT_EQ(*(none - 1), service::to_text(service::GetUserDataRequest{"", {}}));
   EXPECT_EQ(lines_starting("GetUserDataRequest ").size(), 1u);
   EXPECT_FALSE(log_.contains("Updating Data From Server"));
   EXPECT_TRUE(m.manager->IsLogin);
@@ -509,13 +618,18 @@ TEST_P(LoginErrorTest, LeavesIsLoginFalseSoALevelEndSendsNoStatButStillSavesLoca
   settle();
 
   EXPECT_FALSE(m.manager->IsLogin);
+  const BackendError refusal = seed_login_error(GetParam(), "no-such-title");
+  ASSERT_FALSE(refusal.message().empty());
   if (GetParam() == Login::PC) {
     EXPECT_TRUE(log_.contains("Custom Login ErrorUnknownTitle"));
+    EXPECT_TRUE(log_.contains("Custom Login Error" + std::string(refusal.code_name())));
   } else {
-    EXPECT_TRUE(log_.contains("Andriod Login Failed"));
-    const auto lines = lines_starting("Error is ");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_GT(lines[0].size(), std::string("Error is ").size());
+    const auto texts = log_.texts();
+    const auto failed = std::find(texts.begin(), texts.end(), "Andriod Login Failed");
+    ASSERT_NE(failed, texts.end());
+    ASSERT_NE(failed + 1, texts.end());
+    EXPECT_EQ(*(failed + 1), "Error is " + refusal.message());
+    EXPECT_EQ(lines_starting("Error is ").size(), 1u);
   }
   EXPECT_EQ(m.menu->ready, 0);
 
@@ -531,6 +645,30 @@ TEST_P(LoginErrorTest, LeavesIsLoginFalseSoALevelEndSendsNoStatButStillSavesLoca
   EXPECT_EQ(store_.get_string("GameData"), saved_record_text(*gdata_));
   EXPECT_TRUE(log_.contains(std::string(",.,.,..,.,.,., Exception././././//") + kMustBeLoggedIn));
   EXPECT_TRUE(backend_leaderboard().empty());
+}
+
+TEST_P(LoginErrorTest, ClearsTheLoginThatAnEarlierLoginOfTheRunLeft) {
+  MenuScene first = open_menu(GetParam());
+  settle();
+  ASSERT_TRUE(first.manager->IsLogin);
+  world_->unload_scene(*first.scene);
+
+  MenuScene second = open_menu(GetParam(), "no-such-title");
+  ASSERT_TRUE(second.manager->IsLogin);  // what the run knew so far
+  settle();
+  EXPECT_FALSE(second.manager->IsLogin);
+
+  // A level ends, and a leaderboard is asked for.
+  log_.clear();
+  second.manager->UpdatePlayerStat("TotalScore", 55);
+  second.manager->GetLeaderboard("TotalScore");
+  settle();
+  EXPECT_EQ(log_.count("HELOOOOOOO WORLD"), 1u);
+  EXPECT_FALSE(log_.contains("Stats Updated Succesfully"));
+  EXPECT_FALSE(log_.contains("Leader Board Ready to Show Event Calling"));
+  for (const service::LeaderboardEntry& entry : backend_leaderboard()) {
+    EXPECT_NE(entry.stat_value, 55);
+  }
 }
 
 std::string login_name(const ::testing::TestParamInfo<Login>& info) {
@@ -572,7 +710,9 @@ TEST_F(PlayFabManagerTest, FailedAnswersAreLoggedEachWithItsOwnLine) {
   EXPECT_TRUE(log_.contains("LeaderBoard Failed"));
   const auto stat = lines_starting("Sending Stat Failed");
   ASSERT_EQ(stat.size(), 1u);
-  EXPECT_NE(stat[0].find("disk full"), std::string::npos);
+  const BackendError failure(service::Error{service::ErrorCode::kStorageError, "disk full"},
+                             service::UpdatePlayerStatisticsRequest{{{"TotalScore", 0, 0}}});
+  EXPECT_EQ(stat[0], "Sending Stat Failed" + failure.report());
   EXPECT_EQ(m.menu->ready, 0);
 
   m.manager->SendGameData();
@@ -593,7 +733,10 @@ TEST_F(PlayFabManagerTest, DisplayNameIsSentAndItsAnswerLogged) {
   m.manager->UpdatePlayerDisplayName();
   settle();
   EXPECT_EQ(m.manager->UpdateTitleNameRequest.display_name, "Nina");
-  EXPECT_EQ(lines_starting("DisPlay Name Updated Sucessfully").size(), 1u);
+  EXPECT_EQ(lines_starting("DisPlay Name Updated Sucessfully"),
+            std::vector<std::string>{
+                "DisPlay Name Updated Sucessfully" +
+                service::to_text(service::UpdateUserTitleDisplayNameAnswer{"Nina"})});
   EXPECT_EQ(backend_leaderboard().at(0).display_name, "Nina");
   EXPECT_EQ(backend_record(), saved_record_text(*gdata_));
 
@@ -608,19 +751,23 @@ TEST_F(PlayFabManagerTest, NameChangedBeforeTheLoginIsKeptAndSentOnceItSucceeds)
   seed_wait<sdk::backend::UpdateDisplayNameResult>(
       [&](auto ok, auto fail) { seed_->update_user_title_display_name({"Old"}, ok, fail); });
   backend_->set_latency(std::chrono::milliseconds(20));
+  store_.set_string("GameData", R"({"PlayerName":"Ann"})");
 
   MenuScene m = open_menu(Login::PC);
-  world_->frame();  // start(): the login is on its way
+  world_->frame();  // start(): the device's record is merged, the login is on its way
   ASSERT_FALSE(m.manager->IsLogin);
+  EXPECT_FALSE(m.manager->chosen_name_unsaved());  // restored, not chosen
   EXPECT_NO_THROW(m.menu->UpdatePlayerName("Zed"));
   EXPECT_TRUE(m.manager->display_name_pending());
+  EXPECT_TRUE(m.manager->chosen_name_unsaved());
   settle();
 
   EXPECT_TRUE(m.manager->IsLogin);
   EXPECT_FALSE(m.manager->display_name_pending());
+  EXPECT_FALSE(m.manager->chosen_name_unsaved());
   EXPECT_EQ(gdata_->PlayerName, "Zed");
   EXPECT_EQ(gdata_->TotalScores, 5);
-  EXPECT_EQ(m.menu->names, std::vector<std::string>{"Zed"});
+  EXPECT_EQ(m.menu->names, (std::vector<std::string>{"Ann", "Zed"}));
   const auto record = read_saved_record(backend_record().value_or("{}"));
   EXPECT_EQ(record.PlayerName, "Zed");
   EXPECT_EQ(backend_leaderboard().at(0).display_name, "Zed");
