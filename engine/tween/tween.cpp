@@ -35,10 +35,11 @@ Vec3 as_vec3(const Value& v) { return {v.v[0], v.v[1], v.v[2]}; }
 Quat as_quat(const Value& v) { return {v.v[0], v.v[1], v.v[2], v.v[3]}; }
 Color as_color(const Value& v) { return {v.v[0], v.v[1], v.v[2], v.v[3]}; }
 
-// The ends are written exactly: a + (b - a) * 1 may round off b.
+// The ends are written exactly (a + (b - a) * 1 may round off b). Between them the eased value
+// may leave 0..1 — Back and Elastic overshoot — and the value goes past its ends with it.
 template <class V>
 V mix(const V& a, const V& b, float p) {
-  return p >= 1 ? b : (p <= 0 ? a : lerp(a, b, p));
+  return p == 1 ? b : (p == 0 ? a : lerp(a, b, p));
 }
 
 template <class V>
@@ -204,7 +205,7 @@ void TweenSystem::Record::apply(Object& object, Extra& extra, float p) {
     }
     case Kind::Quat: {
       Quat q = as_quat(to);
-      if (p < 1) {
+      if (p != 1) {
         float half = turn.v[3] * p;
         float s = std::sin(half);
         q = as_quat(from) * Quat{turn.v[0] * s, turn.v[1] * s, turn.v[2] * s, std::cos(half)};

@@ -128,6 +128,21 @@ TEST_F(TweenTest, TheDefaultEaseIsOutQuad) {
   EXPECT_NEAR(card.local_position().x, 0.75f, 1e-4f);
 }
 
+TEST_F(TweenTest, BackAndElasticCurvesOvershootTheirEndsOnTheWay) {
+  Transform& card = object("Card");
+  tween::scale(card, 2.0f, 1.0f).ease(Ease::OutBack);  // from 1
+  world.run_frames(45);                                // OutBack(0.75) = 1.064
+  EXPECT_NEAR(card.local_scale().x, 1 + evaluate(Ease::OutBack, 0.75f), 1e-4f);
+  EXPECT_GT(card.local_scale().x, 2.0f);
+  world.run_frames(15);
+  EXPECT_EQ(card.local_scale().x, 2.0f);
+
+  Transform& other = object("Other");
+  tween::local_rotate(other, {0, 90, 0}, 1.0f).ease(Ease::InBack);  // dips below 0 first
+  world.run_frames(15);
+  EXPECT_GT(other.local_euler_angles().y, 300.0f);  // turned slightly the other way
+}
+
 struct TimeBaseCase {
   const char* name;
   bool ignore_time_scale;
