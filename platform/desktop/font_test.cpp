@@ -1,0 +1,89 @@
+#include "platform/desktop/font.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+const Font& regular() {
+  static FontSet set = [] {
+    std::vector<std::string> notes;
+    return load_default_fonts(notes);
+  }();
+  if (!set.regular) ADD_FAILURE() << "DejaVuSans.ttf is missing: install fonts-dejavu-core";
+  return *set.regular;
+}
+
+TEST(Font, LoadsDejaVuWithSensibleMetrics) {
+  const Font& f = regular();
+  EXPECT_GT(f.ascent(), 0.7f);
+  EXPECT_LT(f.descent(), -0.1f);
+  EXPECT_GT(f.advance(U'W'), f.advance(U'i'));
+  EXPECT_TRUE(f.has_glyph(U'A'));
+  EXPECT_TRUE(f.has_glyph(U'\u2699'));   // the gear the menus use
+  EXPECT_FALSE(f.has_glyph(U'\u4E00'));  // no CJK in DejaVu
+}
+
+TEST(Font, RefusesFilesThatAreNotFonts) {
+  std::string error;
+  EXPECT_FALSE(Font::load("/no/such/font.ttf", error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  EXPECT_FALSE(Font::load(__FILE__, error));
+  EXPECT_NE(error.find("is not a TrueType font"), std::string::npos);
+}
+
+TEST(Font, DistanceImagesAreFullInsideAndEmptyAtTheirBorder) {
+  Font::Sdf sdf = regular().render_sdf(U'I', 48, 6);
+  ASSERT_GT(sdf.width, 12);
+  ASSERT_GT(sdf.height, 40);
+  // The middle of the I's stem is well inside; the corners are padding.
+  EXPECT_GT(sdf.pixels[(sdf.height / 2) * sdf.width + sdf.width / 2], 150);
+  EXPECT_LT(sdf.pixels[0], 20);
+  // Cap height plus the padding.
+  EXPECT_GT(sdf.top, 0.75f);
+  EXPECT_LT(sdf.top, 1.0f);
+  EXPECT_EQ(regular().render_sdf(U' ', 48, 6).width, 0);
+}
+
+TEST(GlyphAtlas, KeepsEachGlyphOnceAndTellsFontsApart) {
+  GlyphAtlas atlas(256);
+  const AtlasGlyph* a = atlas.glyph(regular(), 0, U'A');
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->ink);
+  EXPECT_TRUE(atlas.dirty());
+  EXPECT_EQ(atlas.glyph(regular(), 0, U'A'), a);
+  const AtlasGlyph* other = atlas.glyph(regular(), 1, U'A');
+  ASSERT_TRUE(other);
+  EXPECT_NE(other, a);
+  EXPECT_NE(other->u0, a->u0);
+  for (float t : {a->u0, a->u1, a->v0, a->v1}) {
+    EXPECT_GE(t, 0);
+    EXPECT_LE(t, 1);
+  }
+  EXPECT_LT(a->u0, a->u1);
+  EXPECT_LT(a->v0, a->v1);
+  EXPECT_LT(a->bottom, 0);  // padding reaches below the baseline
+  EXPECT_GT(a->top, 0.7f);
+  EXPECT_FALSE(atlas.glyph(regular(), 0, U' ')->ink);
+}
+
+TEST(GlyphAtlas, SaysWhenFullAndStartsOverWhenCleared) {
+  GlyphAtlas atlas(128);
+  int placed = 0;
+  const AtlasGlyph* g = nullptr;
+  for (char32_t c = U'A'; c <= U'Z'; ++c) {
+    g = atlas.glyph(regular(), 0, c);
+    if (!g) break;
+    ++placed;
+  }
+  EXPECT_FALSE(g) << "26 letters at 48 px cannot fit in 128 x 128";
+  EXPECT_GT(placed, 2);
+  int generation = atlas.generation();
+  atlas.clear();
+  EXPECT_EQ(atlas.generation(), generation + 1);
+  EXPECT_EQ(atlas.glyph_count(), 0u);
+  EXPECT_TRUE(atlas.glyph(regular(), 0, U'Z'));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,472 @@
+#include "platform/desktop/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "engine/render/primitive_mesh.h"
+#include "platform/desktop/scene_lights.h"
+#include "platform/desktop/shaders.h"
+
+namespace platform {
+
+using engine::Color;
+using engine::Mat4;
+using engine::Vec3;
+
+namespace {
+
+constexpr Color kDefaultAmbient{0.21f, 0.23f, 0.26f, 1};
+// Renderers without a material are drawn in a plain light grey.
+constexpr Color kDefaultSurface{0.75f, 0.75f, 0.75f, 1};
+
+bool is_unlit(std::string_view shader) {
+  return shader.starts_with("Unlit") || shader.starts_with("UI") || shader.starts_with("Sprites");
+}
+
+// The inverse transpose of the model's upper 3 × 3, column-major, for normals under
+// non-uniform scale.
+std::array<float, 9> normal_matrix(const Mat4& model) {
+  Mat4 inv = model.inverse();
+  std::array<float, 9> n{};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) n[c * 3 + r] = inv.m[r][c];
+  return n;
+}
+
+float fog_mode_code(const engine::RenderSettings* s) {
+  if (!s || !s->fog()) return 0;
+  switch (s->fog_mode()) {
+    case engine::FogMode::Linear:
+      return 1;
+    case engine::FogMode::Exponential:
+      return 2;
+    case engine::FogMode::ExponentialSquared:
+      return 3;
+  }
+  return 0;
+}
+
+unsigned compile(unsigned type, gl::Dialect dialect, const char* source, std::string& error) {
+  unsigned shader = gl::CreateShader(type);
+  const char* parts[] = {gl::shader_prelude(dialect), source};
+  gl::ShaderSource(shader, 2, parts, nullptr);
+  gl::CompileShader(shader);
+  int ok = 0;
+  gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    gl::GetShaderInfoLog(shader, sizeof log, nullptr, log);
+    error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " shader did not compile: " + log;
+    gl::DeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+int GlRenderer::Program::location(const char* name) const {
+  return gl::GetUniformLocation(id, name);
+}
+
+std::unique_ptr<GlRenderer> GlRenderer::create(gl::Dialect dialect, FontSet fonts,
+                                               std::string& error) {
+  std::unique_ptr<GlRenderer> r(new GlRenderer());
+  r->fonts_ = std::move(fonts);
+  if (!r->init(dialect, error)) return nullptr;
+  return r;
+}
+
+bool GlRenderer::build(Program& program, const char* vertex, const char* fragment,
+                       std::string& error) {
+  unsigned vs = compile(GL_VERTEX_SHADER, dialect_, vertex, error);
+  if (!vs) return false;
+  unsigned fs = compile(GL_FRAGMENT_SHADER, dialect_, fragment, error);
+  if (!fs) {
+    gl::DeleteShader(vs);
+    return false;
+  }
+  program.id = gl::CreateProgram();
+  gl::AttachShader(program.id, vs);
+  gl::AttachShader(program.id, fs);
+  gl::LinkProgram(program.id);
+  gl::DeleteShader(vs);
+  gl::DeleteShader(fs);
+  int ok = 0;
+  gl::GetProgramiv(program.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    gl::GetProgramInfoLog(program.id, sizeof log, nullptr, log);
+    error = std::string("shaders did not link: ") + log;
+    return false;
+  }
+  return true;
+}
+
+bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
+  dialect_ = dialect;
+  if (!build(mesh_program_, shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+      !build(sky_program_, shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+      !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error))
+    return false;
+
+  const Program& m = mesh_program_;
+  mesh_u_ = {
+      m.location("u_model"),       m.location("u_view_proj"),      m.location("u_normal_matrix"),
+      m.location("u_color"),       m.location("u_emission"),       m.location("u_gloss"),
+      m.location("u_unlit"),       m.location("u_camera"),         m.location("u_ambient"),
+      m.location("u_light_count"), m.location("u_light_position"), m.location("u_light_direction"),
+      m.location("u_light_color"), m.location("u_light_cone"),     m.location("u_fog"),
+      m.location("u_fog_color")};
+  const Program& s = sky_program_;
+  sky_u_ = {s.location("u_inverse_view_proj"),
+            s.location("u_rotation"),
+            s.location("u_tint"),
+            s.location("u_ground"),
+            s.location("u_exposure"),
+            s.location("u_fog"),
+            s.location("u_fog_color")};
+  ui_screen_ = ui_program_.location("u_screen");
+  ui_atlas_ = ui_program_.location("u_atlas");
+
+  // The built-in meshes, interleaved position and normal.
+  for (int k = 0; k < 6; ++k) {
+    const engine::MeshData& data = engine::primitive_mesh(static_cast<engine::MeshKind>(k));
+    std::vector<float> vertices;
+    vertices.reserve(data.positions.size() * 6);
+    for (std::size_t i = 0; i < data.positions.size(); ++i) {
+      Vec3 p = data.positions[i];
+      Vec3 n = i < data.normals.size() ? data.normals[i] : Vec3{0, 1, 0};
+      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    MeshBuffers& mb = meshes_[static_cast<std::size_t>(k)];
+    gl::GenVertexArrays(1, &mb.vao);
+    gl::BindVertexArray(mb.vao);
+    gl::GenBuffers(1, &mb.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                   vertices.data(), GL_STATIC_DRAW);
+    gl::GenBuffers(1, &mb.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                   data.indices.data(), GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                            reinterpret_cast<const void*>(3 * sizeof(float)));
+    mb.index_count = static_cast<int>(data.indices.size());
+  }
+  gl::GenVertexArrays(1, &empty_vao_);
+
+  // The UI's one vertex layout.
+  gl::GenVertexArrays(1, &ui_vao_);
+  gl::BindVertexArray(ui_vao_);
+  gl::GenBuffers(1, &ui_vbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+  gl::GenBuffers(1, &ui_ibo_);
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo_);
+  struct Attribute {
+    int size;
+    std::size_t offset;
+  };
+  const Attribute attributes[] = {
+      {2, offsetof(UiVertex, x)},      {2, offsetof(UiVertex, local_x)},
+      {2, offsetof(UiVertex, half_x)}, {2, offsetof(UiVertex, u)},
+      {4, offsetof(UiVertex, r)},      {4, offsetof(UiVertex, outline_r)},
+      {4, offsetof(UiVertex, shape)},  {4, offsetof(UiVertex, fill_x)},
+      {4, offsetof(UiVertex, clip_x0)}};
+  for (unsigned i = 0; i < std::size(attributes); ++i) {
+    gl::EnableVertexAttribArray(i);
+    gl::VertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                            reinterpret_cast<const void*>(attributes[i].offset));
+  }
+  gl::BindVertexArray(0);
+
+  gl::GenTextures(1, &atlas_texture_);
+  gl::BindTexture(GL_TEXTURE_2D, atlas_texture_);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas_.size(), atlas_.size(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 atlas_.pixels().data());
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  atlas_.mark_clean();
+
+  if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
+    error = "GL error " + std::to_string(e) + " while setting up the renderer";
+    return false;
+  }
+  return true;
+}
+
+GlRenderer::~GlRenderer() {
+  for (MeshBuffers& mb : meshes_) {
+    gl::DeleteBuffers(1, &mb.vbo);
+    gl::DeleteBuffers(1, &mb.ibo);
+    gl::DeleteVertexArrays(1, &mb.vao);
+  }
+  gl::DeleteVertexArrays(1, &empty_vao_);
+  gl::DeleteBuffers(1, &ui_vbo_);
+  gl::DeleteBuffers(1, &ui_ibo_);
+  gl::DeleteVertexArrays(1, &ui_vao_);
+  gl::DeleteTextures(1, &atlas_texture_);
+  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_})
+    if (p->id) gl::DeleteProgram(p->id);
+}
+
+void GlRenderer::render(engine::World& world, int width, int height) {
+  stats_ = {};
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl::DepthMask(GL_TRUE);
+  gl::Viewport(0, 0, width, height);
+  // What no camera covers stays black, as an empty screen should.
+  gl::ClearColor(0, 0, 0, 1);
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (auto* scene = world.find_system<engine::RenderSystem>()) {
+    for (engine::Camera* camera : scene->cameras_by_depth()) {
+      draw_camera(world, *scene, *camera);
+      ++stats_.cameras;
+    }
+  }
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::Viewport(0, 0, width, height);
+  draw_ui(world, width, height);
+}
+
+void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine::Camera& camera) {
+  engine::ViewportRect px = camera.pixel_rect();
+  auto x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(px.y));
+  auto w = static_cast<int>(std::lround(px.width)), h = static_cast<int>(std::lround(px.height));
+  if (w <= 0 || h <= 0) return;
+  gl::Viewport(x, y, w, h);
+  gl::Scissor(x, y, w, h);
+  gl::Enable(GL_SCISSOR_TEST);
+
+  const engine::RenderSettings* settings = scene.active_settings();
+  const engine::Material* sky = settings ? settings->sky_material() : nullptr;
+  Color clear = camera.clear_color();
+  switch (camera.clear_flags()) {
+    case engine::CameraClearFlags::Skybox:
+      gl::ClearColor(clear.r, clear.g, clear.b, 1);
+      gl::Clear(GL_DEPTH_BUFFER_BIT | (sky ? 0 : GL_COLOR_BUFFER_BIT));
+      if (sky) draw_sky(camera, *settings);
+      break;
+    case engine::CameraClearFlags::SolidColor:
+      gl::ClearColor(clear.r, clear.g, clear.b, 1);
+      gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case engine::CameraClearFlags::DepthOnly:
+      gl::Clear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case engine::CameraClearFlags::Nothing:
+      break;
+  }
+  draw_meshes(scene, camera, settings);
+}
+
+void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings) {
+  const engine::Material& sky = *settings.sky_material();
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_CULL_FACE);
+  gl::Disable(GL_BLEND);
+  gl::DepthMask(GL_FALSE);
+  gl::UseProgram(sky_program_.id);
+  Mat4 inverse = camera.view_projection_matrix().inverse();
+  gl::UniformMatrix4fv(sky_u_.inverse_view_proj, 1, GL_FALSE, &inverse.m[0][0]);
+  gl::Uniform1f(sky_u_.rotation, sky.get_float("_Rotation", 0) * engine::kDegToRad);
+  Color tint = sky.get_color("_SkyTint", sky.get_color("_Tint", Color::white()));
+  gl::Uniform3f(sky_u_.tint, tint.r, tint.g, tint.b);
+  Color ground = sky.get_color("_GroundColor", Color{0.03f, 0.03f, 0.035f, 1});
+  gl::Uniform3f(sky_u_.ground, ground.r, ground.g, ground.b);
+  gl::Uniform1f(sky_u_.exposure, sky.get_float("_Exposure", 1));
+  gl::Uniform4f(sky_u_.fog, fog_mode_code(&settings), 0, 0, 0);
+  Color fog = settings.fog_color();
+  gl::Uniform3f(sky_u_.fog_color, fog.r, fog.g, fog.b);
+  gl::BindVertexArray(empty_vao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
+  gl::DepthMask(GL_TRUE);
+}
+
+void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
+                             const engine::RenderSettings* settings) {
+  std::vector<engine::DrawItem> items = scene.draw_list(camera);
+  if (items.empty()) return;
+  // Opaque first as listed, then see-through ones from the back.
+  std::stable_partition(items.begin(), items.end(), [](const engine::DrawItem& d) {
+    return !d.material || d.material->color().a >= 0.999f;
+  });
+  auto first_clear = std::find_if(items.begin(), items.end(), [](const engine::DrawItem& d) {
+    return d.material && d.material->color().a < 0.999f;
+  });
+  std::stable_sort(first_clear, items.end(),
+                   [](const engine::DrawItem& a, const engine::DrawItem& b) {
+                     return a.view_depth > b.view_depth;
+                   });
+
+  gl::UseProgram(mesh_program_.id);
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LEQUAL);
+  gl::Enable(GL_CULL_FACE);
+  gl::CullFace(GL_BACK);
+  // Seen from outside, a primitive's triangles turn clockwise on screen in this left-handed
+  // world.
+  gl::FrontFace(GL_CW);
+  gl::Disable(GL_BLEND);
+
+  Mat4 view_proj = camera.view_projection_matrix();
+  gl::UniformMatrix4fv(mesh_u_.view_proj, 1, GL_FALSE, &view_proj.m[0][0]);
+  Vec3 eye = camera.transform().position();
+  gl::Uniform3f(mesh_u_.camera, eye.x, eye.y, eye.z);
+  Color ambient = kDefaultAmbient;
+  if (settings) {
+    Color a = settings->ambient_color();
+    float k = settings->ambient_intensity();
+    ambient = {a.r * k, a.g * k, a.b * k, 1};
+  }
+  gl::Uniform3f(mesh_u_.ambient, ambient.r, ambient.g, ambient.b);
+  if (settings) {
+    gl::Uniform4f(mesh_u_.fog, fog_mode_code(settings), settings->fog_density(),
+                  settings->fog_start(), settings->fog_end());
+    Color f = settings->fog_color();
+    gl::Uniform3f(mesh_u_.fog_color, f.r, f.g, f.b);
+  } else {
+    gl::Uniform4f(mesh_u_.fog, 0, 0, 0, 0);
+  }
+
+  bool blending = false;
+  std::vector<const engine::Light*> last_lights;
+  bool lights_sent = false;
+  for (const engine::DrawItem& item : items) {
+    const engine::Material* m = item.material;
+    Color color = m ? m->color() : kDefaultSurface;
+    if (color.a < 0.999f && !blending) {
+      gl::Enable(GL_BLEND);
+      gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      gl::DepthMask(GL_FALSE);
+      blending = true;
+    }
+    gl::UniformMatrix4fv(mesh_u_.model, 1, GL_FALSE, &item.model.m[0][0]);
+    auto nm = normal_matrix(item.model);
+    gl::UniformMatrix3fv(mesh_u_.normal_matrix, 1, GL_FALSE, nm.data());
+    gl::Uniform4f(mesh_u_.color, color.r, color.g, color.b, color.a);
+    Color emission = m ? m->get_color("_EmissionColor", Color::black()) : Color::black();
+    gl::Uniform3f(mesh_u_.emission, emission.r, emission.g, emission.b);
+    gl::Uniform1f(mesh_u_.gloss,
+                  std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
+    gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
+
+    int layer = item.renderer ? item.renderer->game_object().layer() : 0;
+    std::vector<const engine::Light*> lights =
+        pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights);
+    if (!lights_sent || lights != last_lights) {
+      float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
+      float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};
+      for (std::size_t i = 0; i < lights.size(); ++i) {
+        const engine::Light& l = *lights[i];
+        Vec3 p = l.transform().position(), d = l.direction();
+        Color c = l.color();
+        float k = l.intensity();
+        float type = l.light_type() == engine::LightType::Directional ? 0.0f
+                     : l.light_type() == engine::LightType::Point     ? 1.0f
+                                                                      : 2.0f;
+        float half = l.spot_angle() * 0.5f * engine::kDegToRad;
+        float* pp = position + 4 * i;
+        float* dd = direction + 4 * i;
+        float* cc = colour + 4 * i;
+        float* co = cone + 4 * i;
+        pp[0] = p.x, pp[1] = p.y, pp[2] = p.z, pp[3] = type;
+        dd[0] = d.x, dd[1] = d.y, dd[2] = d.z, dd[3] = l.range();
+        cc[0] = c.r * k, cc[1] = c.g * k, cc[2] = c.b * k, cc[3] = 1;
+        co[0] = std::cos(half), co[1] = std::cos(half * 0.75f);
+      }
+      gl::Uniform1i(mesh_u_.light_count, static_cast<int>(lights.size()));
+      gl::Uniform4fv(mesh_u_.light_position, shaders::kMaxLights, position);
+      gl::Uniform4fv(mesh_u_.light_direction, shaders::kMaxLights, direction);
+      gl::Uniform4fv(mesh_u_.light_color, shaders::kMaxLights, colour);
+      gl::Uniform4fv(mesh_u_.light_cone, shaders::kMaxLights, cone);
+      last_lights = std::move(lights);
+      lights_sent = true;
+    }
+
+    const MeshBuffers& mb = meshes_[static_cast<std::size_t>(item.mesh)];
+    gl::BindVertexArray(mb.vao);
+    gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.draw_calls;
+    ++stats_.meshes;
+  }
+  gl::DepthMask(GL_TRUE);
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_CULL_FACE);
+  gl::Disable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::draw_ui(engine::World& world, int width, int height) {
+  auto* ui = world.find_system<engine::UiSystem>();
+  if (!ui) return;
+  ui_items_.clear();
+  ui->draw_list(ui_items_);
+  build_ui_batch(ui_items_, fonts_, atlas_, batch_);
+  stats_.ui_quads = static_cast<int>(batch_.quad_count());
+  if (batch_.indices().empty()) return;
+
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, atlas_texture_);
+  if (atlas_.dirty()) {
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int begin = atlas_.dirty_begin(), rows = atlas_.dirty_end() - atlas_.dirty_begin();
+    gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, atlas_.size(), rows, GL_RED, GL_UNSIGNED_BYTE,
+                      atlas_.pixels().data() + static_cast<std::size_t>(begin) * atlas_.size());
+    atlas_.mark_clean();
+  }
+
+  gl::BindVertexArray(ui_vao_);
+  // A fresh store each frame: the driver never waits for the previous frame's draw.
+  gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
+  gl::BufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(batch_.vertices().size() * sizeof(UiVertex)),
+                 batch_.vertices().data(), GL_STREAM_DRAW);
+  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(batch_.indices().size() * sizeof(std::uint32_t)),
+                 batch_.indices().data(), GL_STREAM_DRAW);
+
+  gl::UseProgram(ui_program_.id);
+  gl::Uniform2f(ui_screen_, static_cast<float>(width), static_cast<float>(height));
+  gl::Uniform1i(ui_atlas_, 0);
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_CULL_FACE);
+  gl::Enable(GL_BLEND);
+  gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl::DrawElements(GL_TRIANGLES, static_cast<int>(batch_.indices().size()), GL_UNSIGNED_INT,
+                   nullptr);
+  ++stats_.draw_calls;
+  gl::Disable(GL_BLEND);
+  gl::BindVertexArray(0);
+}
+
+std::vector<std::uint8_t> GlRenderer::read_pixels(int width, int height) const {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = rgba.data() + static_cast<std::size_t>(height - 1 - y) * width * 4;
+    std::uint8_t* dst = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x) {
+      dst[3 * x] = src[4 * x];
+      dst[3 * x + 1] = src[4 * x + 1];
+      dst[3 * x + 2] = src[4 * x + 2];
+    }
+  }
+  return rgb;
+}
+
+}  // namespace platform

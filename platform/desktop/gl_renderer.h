@@ -1,0 +1,88 @@
+// The GL renderer: draws a world's cameras in depth order (clear, sky, lit meshes, fog), then
+// its UI canvases as one batch. It owns every GL object it makes and needs the context that
+// was current when it was created to be current whenever it is used.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
+#include "platform/desktop/font.h"
+#include "platform/desktop/gl.h"
+#include "platform/desktop/ui_batch.h"
+
+namespace platform {
+
+// What the last frame took.
+struct RenderStats {
+  int draw_calls = 0;
+  int cameras = 0;
+  int meshes = 0;
+  int ui_quads = 0;
+};
+
+class GlRenderer {
+ public:
+  // Compiles the shaders and uploads the built-in meshes. Null, with the reason in `error`,
+  // when the context cannot run them.
+  static std::unique_ptr<GlRenderer> create(gl::Dialect dialect, FontSet fonts, std::string& error);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws a frame of `world` into the current framebuffer, `width` × `height` pixels, which
+  // should be the world's screen size.
+  void render(engine::World& world, int width, int height);
+  const RenderStats& stats() const { return stats_; }
+
+  // The framebuffer's pixels as RGB, rows top first.
+  std::vector<std::uint8_t> read_pixels(int width, int height) const;
+
+ private:
+  struct Program {
+    unsigned id = 0;
+    int location(const char* name) const;
+  };
+  struct MeshBuffers {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int index_count = 0;
+  };
+
+  GlRenderer() = default;
+  bool init(gl::Dialect dialect, std::string& error);
+  bool build(Program& program, const char* vertex, const char* fragment, std::string& error);
+  void draw_camera(engine::World& world, engine::RenderSystem& scene, engine::Camera& camera);
+  void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
+  void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
+                   const engine::RenderSettings* settings);
+  void draw_ui(engine::World& world, int width, int height);
+
+  gl::Dialect dialect_ = gl::Dialect::Desktop330;
+  Program mesh_program_, sky_program_, ui_program_;
+  struct MeshUniforms {
+    int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
+        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color;
+  } mesh_u_{};
+  struct SkyUniforms {
+    int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
+  } sky_u_{};
+  int ui_screen_ = -1, ui_atlas_ = -1;
+
+  std::array<MeshBuffers, 6> meshes_{};
+  unsigned empty_vao_ = 0;
+  unsigned ui_vao_ = 0, ui_vbo_ = 0, ui_ibo_ = 0;
+  unsigned atlas_texture_ = 0;
+
+  FontSet fonts_;
+  GlyphAtlas atlas_;
+  UiBatch batch_;
+  std::vector<engine::UiDrawItem> ui_items_;
+  RenderStats stats_;
+};
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// Which lights shine on a mesh: the renderer passes a handful per draw, so it keeps every
+// directional light and the point and spot lights whose reach touches the mesh's bounds,
+// strongest first.
+#pragma once
+
+#include <vector>
+
+#include "engine/render/light.h"
+#include "engine/render/primitive_mesh.h"
+
+namespace platform {
+
+// At most `limit` lights of `lights` that can reach `bounds` on `layer`: directional lights in
+// their order, then point and spot lights by how strongly they reach the bounds' nearest point.
+std::vector<const engine::Light*> pick_lights(const std::vector<engine::Light*>& lights,
+                                              const engine::Bounds& bounds, int layer,
+                                              std::size_t limit);
+
+}  // namespace platform

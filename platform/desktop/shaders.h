@@ -1,0 +1,22 @@
+// The renderer's shader sources, written once in the GLSL that version 3.30 core and ES 3.00
+// share; gl::shader_prelude() supplies the #version line for the context at hand.
+#pragma once
+
+namespace platform::shaders {
+
+// Lit and unlit meshes: ambient, directional, point and spot lights, emission and fog.
+inline constexpr int kMaxLights = 8;
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+
+// The sky behind cameras that clear to it: a night gradient with stars and a moon that turn
+// with the sky material's rotation, fading into the fog at the horizon.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+
+// Every UI quad: boxes with rounded corners, circles, triangles, outlines, radial fills and
+// distance-field glyphs.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
+}  // namespace platform::shaders

@@ -1,0 +1,462 @@
+#include "platform/desktop/synth.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split(std::string_view s, char a, char b = '\0') {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == a || (b && s[i] == b)) {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+std::optional<double> number(std::string_view s) {
+  double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<Wave> wave_named(std::string_view s) {
+  static const std::map<std::string_view, Wave> kNames = {
+      {"sine", Wave::Sine},    {"square", Wave::Square}, {"saw", Wave::Saw},
+      {"tri", Wave::Triangle}, {"noise", Wave::Noise},   {"clicks", Wave::Clicks},
+      {"notes", Wave::Notes}};
+  auto it = kNames.find(s);
+  if (it == kNames.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// A step of a note sequence: "-" rests, "C3+E3+G3" sounds three notes together, a bare number
+// is a frequency in Hz.
+bool parse_steps(std::string_view text, std::vector<std::vector<double>>& steps,
+                 std::string& error) {
+  for (std::string_view step : split(text, ',')) {
+    step = trim(step);
+    std::vector<double> freqs;
+    if (step != "-") {
+      for (std::string_view note : split(step, '+')) {
+        auto f = note_frequency(note);
+        if (!f) f = number(note);
+        if (!f || *f <= 0) {
+          error = quoted(note) + " is not a note (such as A4, C#3 or Eb2) or a frequency";
+          return false;
+        }
+        freqs.push_back(*f);
+      }
+    }
+    steps.push_back(std::move(freqs));
+  }
+  return true;
+}
+
+bool set_key(SynthLayer& layer, std::string_view key, std::string_view value, std::string& error) {
+  if (key == "color") {
+    if (value == "white")
+      layer.color = NoiseColor::White;
+    else if (value == "pink")
+      layer.color = NoiseColor::Pink;
+    else if (value == "brown")
+      layer.color = NoiseColor::Brown;
+    else {
+      error = "color must be white, pink or brown, not " + quoted(value);
+      return false;
+    }
+    return true;
+  }
+  if (key == "wave") {
+    auto w = wave_named(value);
+    if (!w || *w == Wave::Noise || *w == Wave::Clicks || *w == Wave::Notes) {
+      error = "wave must be sine, square, saw or tri, not " + quoted(value);
+      return false;
+    }
+    layer.note_wave = *w;
+    return true;
+  }
+  if (key == "seq") return parse_steps(value, layer.steps, error);
+
+  auto v = number(value);
+  if (!v) {
+    error = quoted(key) + " needs a number, not " + quoted(value);
+    return false;
+  }
+  struct Field {
+    double SynthLayer::*member;
+    double min;
+  };
+  static const std::map<std::string_view, Field> kFields = {
+      {"at", {&SynthLayer::at, 0}},
+      {"len", {&SynthLayer::length, 0}},
+      {"gain", {&SynthLayer::gain, 0}},
+      {"attack", {&SynthLayer::attack, 0}},
+      {"release", {&SynthLayer::release, 0}},
+      {"decay", {&SynthLayer::decay, 0}},
+      {"freq", {&SynthLayer::frequency, 0}},
+      {"to", {&SynthLayer::frequency_to, 0}},
+      {"vib", {&SynthLayer::vibrato_cents, 0}},
+      {"vibrate", {&SynthLayer::vibrato_rate, 0}},
+      {"detune", {&SynthLayer::detune_cents, 0}},
+      {"trem", {&SynthLayer::tremolo_rate, 0}},
+      {"tremdepth", {&SynthLayer::tremolo_depth, 0}},
+      {"lp", {&SynthLayer::lowpass, 0}},
+      {"hp", {&SynthLayer::highpass, 0}},
+      {"jitter", {&SynthLayer::jitter, 0}},
+      {"click", {&SynthLayer::click, 0}},
+      {"beat", {&SynthLayer::beat, 0}},
+      {"notedecay", {&SynthLayer::note_decay, 0}},
+  };
+  if (key == "voices") {
+    if (*v < 1 || *v > 16 || *v != std::floor(*v)) {
+      error = "voices must be a whole number from 1 to 16";
+      return false;
+    }
+    layer.voices = static_cast<int>(*v);
+    return true;
+  }
+  if (key == "seed") {
+    if (*v < 0 || *v != std::floor(*v) || *v > 4294967295.0) {
+      error = "seed must be a whole number 0 or more";
+      return false;
+    }
+    layer.seed = static_cast<std::uint32_t>(*v);
+    return true;
+  }
+  auto it = kFields.find(key);
+  if (it == kFields.end()) {
+    error = "unknown setting " + quoted(key);
+    return false;
+  }
+  if (*v < it->second.min) {
+    error = quoted(key) + " cannot be negative";
+    return false;
+  }
+  layer.*(it->second.member) = *v;
+  return true;
+}
+
+// xorshift32: small, fast and the same everywhere, so a recipe always sounds the same.
+struct Random {
+  std::uint32_t state;
+  explicit Random(std::uint32_t seed) : state(seed ? seed : 0x9e3779b9u) {}
+  std::uint32_t next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  // Uniform in [-1, 1).
+  double bipolar() { return (next() >> 8) * (2.0 / 16777216.0) - 1.0; }
+  double unit() { return (next() >> 8) * (1.0 / 16777216.0); }
+};
+
+// A second-order filter (the usual audio-cookbook low and high pass at Q = 1/sqrt 2).
+class Biquad {
+ public:
+  static Biquad lowpass(double cutoff, double rate) { return make(cutoff, rate, false); }
+  static Biquad highpass(double cutoff, double rate) { return make(cutoff, rate, true); }
+  double process(double x) {
+    double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
+
+ private:
+  static Biquad make(double cutoff, double rate, bool high) {
+    Biquad f;
+    double w = kTwoPi * std::min(cutoff, rate * 0.45) / rate;
+    double cw = std::cos(w), alpha = std::sin(w) / (2 * 0.7071067811865476);
+    double a0 = 1 + alpha;
+    if (high) {
+      f.b0_ = (1 + cw) / 2 / a0;
+      f.b1_ = -(1 + cw) / a0;
+    } else {
+      f.b0_ = (1 - cw) / 2 / a0;
+      f.b1_ = (1 - cw) / a0;
+    }
+    f.b2_ = f.b0_;
+    f.a1_ = -2 * cw / a0;
+    f.a2_ = (1 - alpha) / a0;
+    return f;
+  }
+  double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+double shape(Wave wave, double phase) {
+  switch (wave) {
+    case Wave::Sine:
+      return std::sin(kTwoPi * phase);
+    case Wave::Square:
+      return phase < 0.5 ? 1.0 : -1.0;
+    case Wave::Saw:
+      return 2.0 * phase - 1.0;
+    case Wave::Triangle:
+      return 4.0 * std::fabs(phase - 0.5) - 1.0;
+    default:
+      return 0;
+  }
+}
+
+class NoiseSource {
+ public:
+  NoiseSource(NoiseColor color, std::uint32_t seed) : color_(color), random_(seed) {}
+  double next() {
+    double w = random_.bipolar();
+    switch (color_) {
+      case NoiseColor::White:
+        return w;
+      case NoiseColor::Pink: {
+        // Paul Kellet's economy filter: close to -3 dB per octave.
+        p0_ = 0.99765 * p0_ + w * 0.0990460;
+        p1_ = 0.96300 * p1_ + w * 0.2965164;
+        p2_ = 0.57000 * p2_ + w * 1.0526913;
+        return (p0_ + p1_ + p2_ + w * 0.1848) * 0.25;
+      }
+      case NoiseColor::Brown:
+        brown_ = (brown_ + 0.02 * w) / 1.02;
+        return brown_ * 3.5;
+    }
+    return w;
+  }
+
+ private:
+  NoiseColor color_;
+  Random random_;
+  double p0_ = 0, p1_ = 0, p2_ = 0, brown_ = 0;
+};
+
+void render_layer(const SynthLayer& layer, std::vector<float>& out, int rate, std::uint32_t seed) {
+  const auto total = static_cast<std::int64_t>(out.size());
+  const auto start = static_cast<std::int64_t>(std::llround(layer.at * rate));
+  if (start >= total) return;
+  std::int64_t count =
+      layer.length < 0 ? total - start
+                       : std::min<std::int64_t>(total - start, std::llround(layer.length * rate));
+  if (count <= 0) return;
+
+  const double dt = 1.0 / rate;
+  const double span = count * dt;
+  std::vector<double> phases(static_cast<std::size_t>(layer.voices), 0.0);
+  Random random(seed);
+  for (auto& p : phases) p = random.unit();  // detuned copies must not start in step
+  NoiseSource noise(layer.color, seed ^ 0x5bd1e995u);
+  std::optional<Biquad> low, high;
+  if (layer.lowpass > 0) low = Biquad::lowpass(layer.lowpass, rate);
+  if (layer.highpass > 0) high = Biquad::highpass(layer.highpass, rate);
+
+  // Click trains: the time of the next click and how far into the current one we are.
+  double next_click = 0, click_age = 1e9;
+  std::vector<double> note_phases;
+
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double t = i * dt;
+    double f = layer.frequency;
+    if (layer.frequency_to > 0 && layer.frequency > 0)
+      f = layer.frequency * std::pow(layer.frequency_to / layer.frequency, t / span);
+    if (layer.vibrato_cents > 0)
+      f *= std::pow(2.0, layer.vibrato_cents / 1200.0 * std::sin(kTwoPi * layer.vibrato_rate * t));
+
+    double x = 0;
+    switch (layer.wave) {
+      case Wave::Sine:
+      case Wave::Square:
+      case Wave::Saw:
+      case Wave::Triangle: {
+        const int n = layer.voices;
+        for (int k = 0; k < n; ++k) {
+          double cents = n > 1 ? layer.detune_cents * (2.0 * k / (n - 1) - 1.0) : 0.0;
+          double fk = f * std::pow(2.0, cents / 1200.0);
+          x += shape(layer.wave, phases[k]);
+          phases[k] += fk * dt;
+          phases[k] -= std::floor(phases[k]);
+        }
+        x /= std::sqrt(static_cast<double>(n));
+        break;
+      }
+      case Wave::Noise:
+        x = noise.next();
+        break;
+      case Wave::Clicks: {
+        if (t >= next_click && f > 0) {
+          click_age = 0;
+          double spacing = 1.0 / f;
+          next_click = t + spacing * (1.0 + layer.jitter * random.bipolar());
+        }
+        if (click_age < layer.click) {
+          x = noise.next() * std::exp(-5.0 * click_age / std::max(layer.click, 1e-4));
+          click_age += dt;
+        }
+        break;
+      }
+      case Wave::Notes: {
+        if (layer.steps.empty() || layer.beat <= 0) break;
+        auto step_index = static_cast<std::size_t>(t / layer.beat);
+        double ts = t - step_index * layer.beat;
+        const auto& step = layer.steps[step_index % layer.steps.size()];
+        if (ts < dt) note_phases.assign(step.size(), 0.0);
+        note_phases.resize(step.size(), 0.0);
+        double env = std::min(1.0, ts / 0.01);
+        double tail = std::min(0.05, layer.beat * 0.2);
+        env *= std::clamp((layer.beat - ts) / std::max(tail, 1e-4), 0.0, 1.0);
+        if (layer.note_decay > 0) env *= std::exp(-ts / layer.note_decay);
+        for (std::size_t k = 0; k < step.size(); ++k) {
+          x += shape(layer.note_wave, note_phases[k]) * env;
+          note_phases[k] += step[k] * dt;
+          note_phases[k] -= std::floor(note_phases[k]);
+        }
+        if (!step.empty()) x /= std::sqrt(static_cast<double>(step.size()));
+        break;
+      }
+    }
+
+    if (high) x = high->process(x);
+    if (low) x = low->process(x);
+
+    double env = 1;
+    if (layer.attack > 0) env *= std::min(1.0, t / layer.attack);
+    if (layer.release > 0) env *= std::min(1.0, (span - t) / layer.release);
+    if (layer.decay > 0) env *= std::exp(-t / layer.decay);
+    if (layer.tremolo_rate > 0)
+      env *= 1.0 - layer.tremolo_depth * (0.5 - 0.5 * std::cos(kTwoPi * layer.tremolo_rate * t));
+    out[static_cast<std::size_t>(start + i)] += static_cast<float>(x * env * layer.gain);
+  }
+}
+
+// Leaves quiet sounds alone and bends loud peaks smoothly towards 1 instead of clipping them.
+float soft_limit(double x) {
+  double a = std::fabs(x);
+  if (a <= 0.5) return static_cast<float>(x);
+  double y = 0.5 + 0.5 * std::tanh((a - 0.5) / 0.5);
+  return static_cast<float>(x < 0 ? -y : y);
+}
+
+}  // namespace
+
+std::optional<double> note_frequency(std::string_view name) {
+  if (name.size() < 2) return std::nullopt;
+  static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  char letter = name[0];
+  if (letter < 'A' || letter > 'G') return std::nullopt;
+  int semitone = kSemitones[letter - 'A'];
+  std::size_t i = 1;
+  if (name[i] == '#') {
+    ++semitone;
+    ++i;
+  } else if (name[i] == 'b') {
+    --semitone;
+    ++i;
+  }
+  int octave = 0;
+  auto r = std::from_chars(name.data() + i, name.data() + name.size(), octave);
+  if (i >= name.size() || r.ec != std::errc() || r.ptr != name.data() + name.size() || octave < 0 ||
+      octave > 9)
+    return std::nullopt;
+  int midi = 12 * (octave + 1) + semitone;
+  return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+std::optional<Recipe> parse_recipe(std::string_view text, std::string& error) {
+  Recipe recipe;
+  int number_of_layer = 0;
+  for (std::string_view part : split(text, ';', '\n')) {
+    part = trim(part);
+    if (part.empty()) continue;
+    ++number_of_layer;
+    auto tokens = words(part);
+    const std::string where = "layer " + std::to_string(number_of_layer) + ": ";
+    if (tokens.front() == "mix") {
+      for (std::size_t i = 1; i < tokens.size(); ++i) {
+        auto eq = tokens[i].find('=');
+        double volume = -1;
+        if (eq != std::string_view::npos && tokens[i].substr(0, eq) == "volume")
+          volume = number(tokens[i].substr(eq + 1)).value_or(-1);
+        if (volume < 0) {
+          error = where + "mix takes volume=NUMBER, not " + quoted(tokens[i]);
+          return std::nullopt;
+        }
+        recipe.volume = volume;
+      }
+      continue;
+    }
+    auto wave = wave_named(tokens.front());
+    if (!wave) {
+      error = where + "unknown kind " + quoted(tokens.front()) +
+              " (sine, square, saw, tri, noise, clicks, notes or mix)";
+      return std::nullopt;
+    }
+    SynthLayer layer;
+    layer.wave = *wave;
+    if (layer.wave == Wave::Clicks) layer.frequency = 20;
+    layer.seed = static_cast<std::uint32_t>(number_of_layer);
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+      auto eq = tokens[i].find('=');
+      if (eq == std::string_view::npos || eq == 0) {
+        error = where + "expected key=value, not " + quoted(tokens[i]);
+        return std::nullopt;
+      }
+      std::string problem;
+      if (!set_key(layer, tokens[i].substr(0, eq), tokens[i].substr(eq + 1), problem)) {
+        error = where + problem;
+        return std::nullopt;
+      }
+    }
+    if (layer.wave == Wave::Notes && layer.steps.empty()) {
+      error = where + "notes need a seq=... of notes";
+      return std::nullopt;
+    }
+    recipe.layers.push_back(std::move(layer));
+  }
+  return recipe;
+}
+
+std::vector<float> synthesise(const Recipe& recipe, double duration, int sample_rate,
+                              std::uint32_t seed) {
+  if (!(duration > 0) || sample_rate <= 0) return {};
+  std::vector<float> out(static_cast<std::size_t>(std::llround(duration * sample_rate)), 0.0f);
+  for (std::size_t i = 0; i < recipe.layers.size(); ++i) {
+    std::uint32_t layer_seed = recipe.layers[i].seed * 2654435761u ^ seed * 40503u;
+    render_layer(recipe.layers[i], out, sample_rate, layer_seed);
+  }
+  for (float& s : out) s = soft_limit(s * recipe.volume);
+  return out;
+}
+
+}  // namespace platform

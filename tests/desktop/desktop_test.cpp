@@ -1,0 +1,534 @@
+// The window app end to end: `creak` runs under Xvfb (xvfb-run) and writes screenshots, which
+// are checked region by region against the layout the engine computes for the same run
+// in-process (same build, script and frame step, a 1280 x 720 screen). Checks allow for
+// antialiasing and filtering: they ask what must be there, never for exact bytes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "apps/game_services.h"
+#include "apps/register_types.h"
+#include "apps/sim/runner.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/ui_system.h"
+#include "platform/desktop/png.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color;
+using platform::RgbImage;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+fs::path source_dir() {
+  const char* dir = std::getenv("CREAK_SOURCE_DIR");
+  return dir ? fs::path(dir) : fs::current_path();
+}
+fs::path content_build() { return source_dir() / "content" / "build.json"; }
+fs::path room_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "room" / "build.json"; }
+
+fs::path fresh_dir() {
+  std::string tmpl = (fs::temp_directory_path() / "creak-desktop-test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
+  return tmpl;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs a program and waits for it; with `display` it runs under its own Xvfb server.
+Outcome run(std::vector<std::string> args, bool display = true) {
+  if (display) args.insert(args.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
+  fs::path dir = fresh_dir();
+  const std::string out_file = (dir / "out").string(), err_file = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    // Without a display of its own the program must see none at all.
+    if (!display && (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY="))) continue;
+    env.emplace_back(v);
+  }
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome r;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = slurp(out_file);
+  r.err = slurp(err_file);
+  fs::remove_all(dir);
+  return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text, std::string_view word) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(std::string(word) + "\t")) out.push_back(line);
+  return out;
+}
+
+fs::path write_script(const fs::path& dir, const std::vector<std::string>& lines) {
+  fs::path p = dir / "script.sim";
+  std::ofstream out(p);
+  for (const std::string& l : lines) out << l << "\n";
+  return p;
+}
+
+// Screenshot of `build` after `script` (none: the first scene from the start) and `after`
+// seconds more.
+RgbImage shoot(const fs::path& build, const std::vector<std::string>& script, double after,
+               std::string* out = nullptr, std::vector<std::string> extra = {}) {
+  fs::path dir = fresh_dir();
+  fs::path png = dir / "shot.png";
+  std::vector<std::string> args = {
+      CREAK_APP,   "--build",    build.string(),          "--size",
+      "1280x720",  "--data-dir", (dir / "data").string(), "--screenshot",
+      png.string()};
+  if (after > 0) args.insert(args.end(), {"--after", std::to_string(after)});
+  if (!script.empty()) args.insert(args.end(), {"--script", write_script(dir, script).string()});
+  args.insert(args.end(), extra.begin(), extra.end());
+  Outcome r = run(args);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(lines_of(r.out, "SCREENSHOT").size(), 1u) << r.out;
+  if (out) *out = r.out;
+  RgbImage image;
+  std::string error;
+  EXPECT_TRUE(platform::read_png(png, image, error)) << error;
+  EXPECT_EQ(image.width, kWidth);
+  EXPECT_EQ(image.height, kHeight);
+  fs::remove_all(dir);
+  return image;
+}
+
+int draw_calls(const std::string& out) {
+  auto shots = lines_of(out, "SCREENSHOT");
+  if (shots.empty()) return -1;
+  auto tab = shots[0].rfind('\t');
+  return std::stoi(shots[0].substr(tab + 1));
+}
+
+// A rectangle of the screenshot: pixels [x0, x1) × [y0, y1), rows counted from the top.
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Box inset(int d) const { return {x0 + d, y0 + d, x1 - d, y1 - d}; }
+  int area() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
+};
+
+Box to_box(const engine::Rect& r) {
+  Box b{static_cast<int>(std::floor(r.x)), kHeight - static_cast<int>(std::ceil(r.y + r.height)),
+        static_cast<int>(std::ceil(r.x + r.width)), kHeight - static_cast<int>(std::floor(r.y))};
+  b.x0 = std::clamp(b.x0, 0, kWidth);
+  b.x1 = std::clamp(b.x1, 0, kWidth);
+  b.y0 = std::clamp(b.y0, 0, kHeight);
+  b.y1 = std::clamp(b.y1, 0, kHeight);
+  return b;
+}
+
+int to_byte(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+
+bool near(const RgbImage::Pixel& p, Color c, int tolerance) {
+  return std::abs(p.r - to_byte(c.r)) <= tolerance && std::abs(p.g - to_byte(c.g)) <= tolerance &&
+         std::abs(p.b - to_byte(c.b)) <= tolerance;
+}
+
+// The share of the box's pixels within `tolerance` of `colour`.
+double share_near(const RgbImage& image, Box box, Color colour, int tolerance = 20) {
+  if (box.area() <= 0) return 0;
+  int n = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) n += near(image.at(x, y), colour, tolerance);
+  return static_cast<double>(n) / box.area();
+}
+
+double luminance(const RgbImage::Pixel& p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
+
+double mean_luminance(const RgbImage& image, Box box) {
+  double sum = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) sum += luminance(image.at(x, y));
+  return box.area() > 0 ? sum / box.area() : 0;
+}
+
+double share_brighter(const RgbImage& image, Box box, double threshold) {
+  int n = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) n += luminance(image.at(x, y)) > threshold;
+  return box.area() > 0 ? static_cast<double>(n) / box.area() : 0;
+}
+
+// The same build and script played in-process on a 1280 × 720 screen, for the layout and the
+// colours the screenshot should show.
+class Layout {
+ public:
+  Layout(const fs::path& build, const std::vector<std::string>& script)
+      : dir_(fresh_dir()), sink_(std::fopen("/dev/null", "w")) {
+    engine::sim::Options o;
+    o.build = build;
+    o.data_dir = dir_;
+    engine::sim::Hooks hooks;
+    hooks.register_types = register_all_types;
+    hooks.start_services = [](engine::World& world, const fs::path& data, const fs::path& b) {
+      return std::shared_ptr<void>(
+          std::make_shared<game_app::GameServices>(world, data, b.parent_path()));
+    };
+    hooks.make_input_driver =
+        [](engine::World& world) -> std::unique_ptr<engine::app::InputDriver> {
+      return std::make_unique<game_app::UiInputDriver>(world);
+    };
+    runner_ = std::make_unique<engine::sim::Runner>(o, hooks, sink_);
+    if (!runner_->start_up()) throw std::runtime_error("the build would not start");
+    world().screen() = {kWidth, kHeight};
+    int n = 0;
+    for (const std::string& line : script) {
+      auto parsed = engine::sim::parse_line(line, ++n);
+      if (!parsed.error.empty()) throw std::runtime_error(parsed.error);
+      if (parsed.command) runner_->execute(*parsed.command);
+    }
+  }
+  ~Layout() {
+    runner_->shut_down();
+    std::fclose(sink_);
+    fs::remove_all(dir_);
+  }
+
+  engine::World& world() { return runner_->world(); }
+
+  // The first active object of that name (or path), which must exist.
+  engine::GameObject& object(std::string_view name) {
+    engine::GameObject* go = world().find(name);
+    if (!go) throw std::runtime_error("no active object named " + std::string(name));
+    return *go;
+  }
+  Box box(std::string_view name) { return box(object(name)); }
+  Box box(const engine::GameObject& go) {
+    auto frame = engine::resolve_frame(go);
+    if (!frame) throw std::runtime_error(go.name() + " is not on a canvas");
+    return to_box(frame->to_screen.bounds(frame->rect));
+  }
+
+  // What a graphic should look like where it is opaque: its drawn colour (tint and groups
+  // included) times its sprite's colour, or for a sprite's glyph the glyph colour.
+  Color fill(const engine::Graphic& g, bool glyph = false) {
+    std::vector<engine::UiDrawItem> items;
+    world().system<engine::UiSystem>().draw_list(items);
+    for (const auto& item : items) {
+      if (item.graphic != &g) continue;
+      Color c = item.color;
+      if (auto* image = dynamic_cast<const engine::Image*>(&g); image && image->active_sprite()) {
+        const engine::Sprite& s = *image->active_sprite();
+        Color k = glyph ? s.glyph_color : s.color;
+        c = {c.r * k.r, c.g * k.g, c.b * k.b, c.a * k.a};
+      }
+      return c;
+    }
+    throw std::runtime_error(g.game_object().name() + " is not drawn");
+  }
+  template <class G>
+  Color fill(std::string_view name, bool glyph = false) {
+    G* g = object(name).get_component<G>();
+    if (!g) throw std::runtime_error(std::string(name) + " has no such graphic");
+    return fill(*g, glyph);
+  }
+
+  // Where a world point lands in the screenshot (rows from the top).
+  engine::Vec2 project(engine::Vec3 world_point) {
+    engine::Camera* camera = engine::Camera::main(world());
+    if (!camera) throw std::runtime_error("no camera");
+    engine::Vec3 p = camera->world_to_screen_point(world_point);
+    return {p.x, kHeight - p.y};
+  }
+
+ private:
+  fs::path dir_;
+  std::FILE* sink_;
+  std::unique_ptr<engine::sim::Runner> runner_;
+};
+
+Box around(engine::Vec2 p, int half) {
+  int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
+  return {x - half, y - half, x + half + 1, y + half + 1};
+}
+
+// ---- the game's own screens --------------------------------------------------------------
+
+TEST(DesktopWindow, TheSplashShowsItsTitleAndItsBarFilledAsFarAsTheGameSays) {
+  std::string out;
+  RgbImage shot = shoot(content_build(), {}, 2.0, &out);
+  Layout layout(content_build(), {"start", "run 2", "frames 1"});
+
+  auto* bar = layout.object("LoadingBar").get_component<engine::Image>();
+  ASSERT_TRUE(bar);
+  const float amount = bar->fill_amount();
+  ASSERT_GT(amount, 0.1f);
+  ASSERT_LT(amount, 0.9f);
+  Box bar_box = layout.box("LoadingBar");
+  const int row = (bar_box.y0 + bar_box.y1) / 2;
+  int red = 0;
+  for (int x = bar_box.x0; x < bar_box.x1; ++x)
+    red += near(shot.at(x, row), layout.fill<engine::Image>("LoadingBar"), 24);
+  EXPECT_NEAR(static_cast<double>(red) / (bar_box.x1 - bar_box.x0), amount, 0.02);
+  // Past the fill the frame shows.
+  Box rest{bar_box.x1 - 20, bar_box.y0 + 2, bar_box.x1 - 4, bar_box.y1 - 2};
+  EXPECT_GT(share_near(shot, rest, layout.fill<engine::Image>("LoadingBarFrame"), 12), 0.9);
+
+  Box title = layout.box("Title");
+  EXPECT_GT(share_near(shot, title, layout.fill<engine::Text>("Title"), 30), 0.05);
+  EXPECT_GT(share_near(shot, {0, 0, 60, 60}, layout.fill<engine::Image>("Background"), 6), 0.95);
+  EXPECT_LE(draw_calls(out), 20);
+}
+
+TEST(DesktopWindow, TheMainMenuDrawsEveryButtonWithItsLabelInAFewDrawCalls) {
+  const std::vector<std::string> script = {"start MainMenu", "run 1"};
+  std::string out;
+  RgbImage shot = shoot(content_build(), script, 0, &out);
+  Layout layout(content_build(), {"start MainMenu", "run 1", "frames 1"});
+
+  for (const char* name :
+       {"PlayButton", "SettingsButton", "ShareButton", "InfoButton", "TutorialButton",
+        "LeaderboardButton", "StoreButton", "RateUsButton", "MoreGamesButton"}) {
+    engine::GameObject& button = layout.object(name);
+    auto* image = button.get_component<engine::Image>();
+    ASSERT_TRUE(image) << name;
+    EXPECT_GT(share_near(shot, layout.box(button).inset(6), layout.fill(*image), 20), 0.3)
+        << name << " is not drawn in its colour";
+    for (auto& child : button.children()) {
+      auto* label = child->get_component<engine::Text>();
+      if (!label || !child->active_in_hierarchy()) continue;
+      EXPECT_GT(share_near(shot, layout.box(*child), layout.fill(*label), 40), 0.01)
+          << "the label of " << name << " is not drawn";
+    }
+  }
+  EXPECT_GT(share_near(shot, layout.box("Title"), layout.fill<engine::Text>("Title"), 30), 0.05);
+  EXPECT_LE(draw_calls(out), 20);
+}
+
+TEST(DesktopWindow, TheSettingsPanelOpensOverTheMenuWithItsSliders) {
+  const std::vector<std::string> script = {"start MainMenu", "run 1", "click SettingsButton",
+                                           "run 1.5"};
+  RgbImage shot = shoot(content_build(), script, 0);
+  std::vector<std::string> in_process = script;
+  in_process.push_back("frames 1");
+  Layout layout(content_build(), in_process);
+
+  ASSERT_TRUE(layout.object("SettingPannel").active_in_hierarchy());
+  EXPECT_GT(share_near(shot, layout.box("SettingCard").inset(12),
+                       layout.fill<engine::Image>("SettingCard"), 16),
+            0.3);
+  for (const char* slider_name : {"SoundSlider", "MusicSlider"}) {
+    auto* slider = layout.object(slider_name).get_component<engine::Slider>();
+    ASSERT_TRUE(slider) << slider_name;
+    ASSERT_TRUE(slider->handle_rect) << slider_name;
+    engine::GameObject& handle = slider->handle_rect->game_object();
+    auto* handle_image = handle.get_component<engine::Image>();
+    ASSERT_TRUE(handle_image);
+    Box hb = layout.box(handle);
+    Box core = around({(hb.x0 + hb.x1) * 0.5f, (hb.y0 + hb.y1) * 0.5f}, 3);
+    EXPECT_GT(share_near(shot, core, layout.fill(*handle_image), 24), 0.8)
+        << "the handle of " << slider_name;
+  }
+}
+
+TEST(DesktopWindow, LevelSelectionShowsTheLockOverEveryLockedLevel) {
+  RgbImage shot = shoot(content_build(), {"start LevelSelection", "run 1"}, 0);
+  Layout layout(content_build(), {"start LevelSelection", "run 1", "frames 1"});
+
+  engine::GameObject& first = layout.object("Level1Button");
+  Box first_box = layout.box(first);
+  for (auto& child : first.children()) EXPECT_NE(child->name(), "Lock");
+  int locked = 0;
+  for (int n = 2; n <= 7; ++n) {
+    engine::GameObject& button = layout.object("Level" + std::to_string(n) + "Button");
+    engine::GameObject* lock = nullptr;
+    for (auto& child : button.children())
+      if (child->name() == "Lock" && child->active_in_hierarchy()) lock = child.get();
+    if (!lock) continue;
+    ++locked;
+    auto* image = lock->get_component<engine::Image>();
+    ASSERT_TRUE(image);
+    Color word = layout.fill(*image, /*glyph=*/true);
+    Box box = layout.box(*lock);
+    EXPECT_GT(share_near(shot, box, word, 40), 0.003) << "no LOCKED on level " << n;
+    EXPECT_LT(share_near(shot, first_box, word, 40), 0.0005);
+    // The veil darkens the card under it.
+    EXPECT_LT(mean_luminance(shot, box.inset(10)), 0.7 * mean_luminance(shot, first_box.inset(10)))
+        << "level " << n << " is not veiled";
+  }
+  EXPECT_EQ(locked, 6) << "a fresh game has only the first level open";
+}
+
+TEST(DesktopWindow, AScriptLogsTheSameInTheWindowAsHeadless) {
+  // The main menu's online profile answers from a worker thread, so when its answers land
+  // depends on the machine; this walk through level selection into a level does not.
+  const fs::path build = fs::path(CREAK_DESKTOP_FIXTURES) / "flow" / "build.json";
+  const fs::path script = fs::path(CREAK_DESKTOP_FIXTURES) / "flow" / "level_walk.sim";
+  fs::path a = fresh_dir(), b = fresh_dir();
+  Outcome headless = run({CREAK_SIM, "--build", build.string(), "--data-dir", a.string(), "--seed",
+                          "3", script.string()},
+                         false);
+  Outcome window = run({CREAK_APP, "--build", build.string(), "--data-dir", b.string(), "--seed",
+                        "3", "--size", "1280x720", "--script", script.string()});
+  fs::remove_all(a);
+  fs::remove_all(b);
+  ASSERT_EQ(headless.code, 0) << headless.out << headless.err;
+  ASSERT_EQ(window.code, 0) << window.out << window.err;
+  auto logs = lines_of(headless.out, "LOG");
+  EXPECT_GE(logs.size(), 3u);
+  EXPECT_EQ(lines_of(window.out, "LOG"), logs);
+  EXPECT_EQ(lines_of(window.out, "SCENE"), lines_of(headless.out, "SCENE"));
+  EXPECT_EQ(lines_of(window.out, "ERROR"), lines_of(headless.out, "ERROR"));
+  EXPECT_EQ(lines_of(window.out, "SCENE").size(), 3u) << window.out;
+  EXPECT_EQ(lines_of(window.out, "DUMP"), lines_of(headless.out, "DUMP"));
+}
+
+// ---- a lit 3D scene ----------------------------------------------------------------------
+
+class LitRoom : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string out;
+    shot_ = new RgbImage(shoot(room_build(), {}, 0, &out));
+    out_ = new std::string(out);
+  }
+  static void TearDownTestSuite() {
+    delete shot_;
+    delete out_;
+  }
+  static RgbImage::Pixel at(engine::Vec2 p) {
+    return shot_->at(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+  }
+  Layout layout{room_build(), {"start", "frames 1"}};
+  static RgbImage* shot_;
+  static std::string* out_;
+};
+RgbImage* LitRoom::shot_ = nullptr;
+std::string* LitRoom::out_ = nullptr;
+
+TEST_F(LitRoom, MeshesAreDrawnInTheirMaterialsColours) {
+  RgbImage::Pixel box = at(layout.project({-2, 0.5f, 1}));
+  EXPECT_GT(box.r, 2 * box.g + 10) << "the red box";
+  RgbImage::Pixel sign = at(layout.project({-0.8f, 2.3f, 1}));
+  EXPECT_TRUE(near(sign, {0, 1, 0, 1}, 8)) << "an unlit material keeps its exact colour";
+  EXPECT_LE(draw_calls(*out_), 20);
+}
+
+TEST_F(LitRoom, TrianglesFacingAwayAreNotDrawn) {
+  RgbImage::Pixel back = at(layout.project({0.8f, 2.3f, 1}));
+  EXPECT_FALSE(near(back, {1, 0, 1, 1}, 60)) << "the sign facing away shows";
+}
+
+TEST_F(LitRoom, TheTorchLightsItsConeAndNothingBeside) {
+  // Two floor points about as far from the torch, one inside its cone and one outside.
+  double in_cone = luminance(at(layout.project({0, 0, -1})));
+  double beside = luminance(at(layout.project({2, 0, -2})));
+  EXPECT_GT(in_cone, 2 * beside) << in_cone << " vs " << beside;
+  // The warm lamp lights the floor near it.
+  double by_lamp = luminance(at(layout.project({-2.5f, 0, -1})));
+  EXPECT_GT(by_lamp, beside + 8);
+}
+
+TEST_F(LitRoom, FarThingsSinkIntoTheFog) {
+  RgbImage::Pixel far = at(layout.project({0, 1.2f, 40}));
+  EXPECT_TRUE(near(far, {0.12f, 0.12f, 0.14f, 1}, 4))
+      << far.r << "," << far.g << "," << far.b << " is not the fog colour";
+}
+
+TEST_F(LitRoom, TheSkyIsANightSkyWithAMoon) {
+  RgbImage::Pixel sky = shot_->at(640, 12);
+  EXPECT_LT(luminance(sky), 40);
+  EXPECT_GE(sky.b, sky.r);
+  EXPECT_FALSE(near(sky, {1, 0, 1, 1}, 60)) << "the camera's clear colour shows instead of the sky";
+  engine::Vec3 eye = layout.object("Main Camera").transform().position();
+  engine::Vec2 moon = layout.project(eye + engine::Vec3{0.47f, 0.342f, 0.814f}.normalized() * 100);
+  EXPECT_GT(luminance(at(moon)), 150);
+}
+
+TEST_F(LitRoom, TheCaptionIsDrawnOverTheScene) {
+  Box caption = layout.box("Caption");
+  EXPECT_GT(share_brighter(*shot_, caption, 180), 0.04);
+}
+
+TEST(DesktopWindow, TheSkyTurnsWithItsMaterialsRotation) {
+  RgbImage turned = shoot(
+      room_build(),
+      {"start", R"(set asset:NightSky.floats [{"name": "_Rotation", "value": 120}])", "frames 1"},
+      0);
+  Layout layout(room_build(), {"start", "frames 1"});
+  engine::Vec3 eye = layout.object("Main Camera").transform().position();
+  engine::Vec2 moon = layout.project(eye + engine::Vec3{0.47f, 0.342f, 0.814f}.normalized() * 100);
+  EXPECT_LT(luminance(turned.at(static_cast<int>(moon.x), static_cast<int>(moon.y))), 80)
+      << "the moon did not move with the sky";
+}
+
+TEST(DesktopWindow, OpenGlEs3DrawsWhatOpenGl3Draws) {
+  RgbImage desktop = shoot(room_build(), {}, 0);
+  RgbImage es = shoot(room_build(), {}, 0, nullptr, {"--gles"});
+  ASSERT_EQ(desktop.pixels.size(), es.pixels.size());
+  double total = 0;
+  for (std::size_t i = 0; i < desktop.pixels.size(); ++i)
+    total += std::abs(int(desktop.pixels[i]) - int(es.pixels[i]));
+  EXPECT_LT(total / static_cast<double>(desktop.pixels.size()), 1.5);
+}
+
+// ---- starting up --------------------------------------------------------------------------
+
+TEST(DesktopWindow, WithoutADisplayItSaysSoAndStops) {
+  fs::path dir = fresh_dir();
+  Outcome r =
+      run({CREAK_APP, "--data-dir", dir.string(), "--screenshot", (dir / "x.png").string()}, false);
+  fs::remove_all(dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("creak: cannot open a window: no display"), std::string::npos) << r.err;
+}
+
+TEST(DesktopWindow, AMalformedScriptIsRefusedBeforeAnythingRuns) {
+  fs::path dir = fresh_dir();
+  fs::path script = write_script(dir, {"start", "jump 3"});
+  Outcome r = run({CREAK_APP, "--script", script.string()}, false);
+  fs::remove_all(dir);
+  EXPECT_EQ(r.code, 2);
+  auto errors = lines_of(r.out, "ERROR");
+  ASSERT_EQ(errors.size(), 1u) << r.out;
+  EXPECT_NE(errors[0].find("line 2:"), std::string::npos);
+  EXPECT_EQ(r.err.find("cannot open a window"), std::string::npos);
+}
+
+}  // namespace
