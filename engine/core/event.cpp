@@ -53,10 +53,12 @@ void invoke_binding(const EventBinding& b, const MethodArg& arg) {
     }
     if (!any) log::error("No component of '" + go->path() + "' has a method " + b.method + ".");
   } else {
-    bool called = false;
-    run_guarded(target, b.method, [&] { called = call_method(*target, b.method, arg); });
-    if (!called && Object::find(b.target.id()))
+    const TypeInfo* type = type_of(*target);
+    if (!type || !type->find_method(b.method)) {
       log::error("'" + std::string(target->object_name()) + "' has no method " + b.method + ".");
+      return;
+    }
+    run_guarded(target, b.method, [&] { call_method(*target, b.method, arg); });
   }
 }
 

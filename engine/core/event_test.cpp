@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 
 using namespace engine;
@@ -11,7 +12,10 @@ namespace {
 struct Target : Behaviour {
   int got = -1;
   void Take(int v) { got = v; }
-  static void describe(TypeBuilder<Target>& t) { t.method("Take", &Target::Take); }
+  void Fail() { throw std::runtime_error("broken handler"); }
+  static void describe(TypeBuilder<Target>& t) {
+    t.method("Take", &Target::Take).method("Fail", &Target::Fail);
+  }
 };
 
 TEST(EventTest, ListenersAddedOrRemovedDuringInvokeAreSafe) {
@@ -41,6 +45,21 @@ TEST(EventTest, BindingsCallMethodsByNameWithArgument) {
   Event copy = e;
   copy.invoke();
   EXPECT_EQ(t.got, 5);
+}
+
+TEST(EventTest, AThrowingHandlerIsReportedAsAFaultNotAsAMissingMethod) {
+  types().add<Target>("EventTest.Target");
+  World world;
+  log::Capture capture;
+  auto& t = world.create_object("T").add_component<Target>();
+  Event e;
+  e.bindings.push_back({RefBase(t.id()), "Fail", {}});
+  e.bindings.push_back({RefBase(t.id()), "Nope", {}});
+  e.invoke();
+  auto errors = capture.texts(log::Level::Error);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("broken handler"), std::string::npos);
+  EXPECT_EQ(errors[1], "'T' has no method Nope.");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "engine/core/object.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -53,7 +57,11 @@ Object* Object::find(ObjectId id) {
   return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-void RefBase::throw_missing(const char* type_name) {
+void RefBase::throw_missing(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  const char* type_name = status == 0 && readable ? readable.get() : mangled;
   throw MissingReference(std::string("The object of type '") + type_name +
                          "' has been destroyed or was never assigned, but it is still being "
                          "accessed.");
