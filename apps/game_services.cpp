@@ -32,6 +32,9 @@ GameServices::GameServices(engine::World& world, const std::filesystem::path& da
         sdk::backend::EmbeddedBackend::database_in(data_dir), {service::Title{title_id(), {}}}, {}};
     state_->online = std::make_unique<game::OnlineServices>(
         std::make_unique<sdk::backend::EmbeddedBackend>(std::move(config)), *state_->device);
+    // The embedded back end answers every call by the next frame, so that a scripted run
+    // repeats frame for frame.
+    state_->online->set_settle_each_frame(true);
     game::set_online_services(state_->online.get());
   } catch (const std::exception& e) {
     // The game plays on without its online profile; progress is still stored on the device.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "sdk/backend/embedded_backend.h"
+
 namespace game {
 namespace {
 
@@ -34,6 +36,13 @@ OnlineServices& require_online_services() {
                                      "ConnectionError\nNo online back end is installed");
   }
   return *g_services;
+}
+
+std::size_t OnlineServices::pump() {
+  if (settle_)
+    if (auto* embedded = dynamic_cast<sdk::backend::EmbeddedBackend*>(transport_.get()))
+      embedded->wait_idle();
+  return queue_.pump();
 }
 
 void OnlineSystem::input(engine::World&) {

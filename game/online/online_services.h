@@ -41,8 +41,11 @@ class OnlineServices {
   sdk::device::GameServicePlayer& local_player() { return *local_player_; }
   const std::string& custom_id() const { return custom_id_; }
 
-  // Runs the answers that have arrived so far; returns how many ran.
-  std::size_t pump() { return queue_.pump(); }
+  // Runs the answers that have arrived so far; returns how many ran. With settling on, it first
+  // waits until an in-process back end has answered every call sent so far, so each answer is
+  // handled exactly one frame after its request and runs repeat frame for frame.
+  std::size_t pump();
+  void set_settle_each_frame(bool settle) { settle_ = settle; }
   std::size_t pending() const { return queue_.pending(); }
 
  private:
@@ -54,6 +57,7 @@ class OnlineServices {
   sdk::device::Device& device_;
   sdk::device::GameServicePlayer* local_player_;
   std::string custom_id_;
+  bool settle_ = false;
 };
 
 // The installed services; null until the app installs some. The installed services must

@@ -2,6 +2,7 @@
 // main menu on time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,8 @@ const std::string kBuild = CREAK_BUILD;
 
 class GameFlowTest : public ::testing::Test {
  protected:
-  Result sim(const std::string& script) {
-    return run(kSim, {"--build", kBuild, "--data-dir", (dir_.path() / "data").string(), "-"},
-               script);
+  Result sim(const std::string& script, const std::string& data = "data") {
+    return run(kSim, {"--build", kBuild, "--data-dir", (dir_.path() / data).string(), "-"}, script);
   }
   TempDir dir_;
 };
@@ -50,6 +50,30 @@ TEST_F(GameFlowTest, SplashFillsItsBarAndOpensTheMainMenuAfterFiveSeconds) {
   // Half way through the 5 s, the default OutQuad curve has filled three quarters.
   EXPECT_NEAR(fill(dumps[0]), 0.75, 0.01);
   EXPECT_GT(fill(dumps[1]), 0.99);
+}
+
+TEST_F(GameFlowTest, TheMainMenuWithItsBackEndAndAdsRepeatsFrameForFrame) {
+  // The online profile logs in, saves and fetches the leaderboard on the back end's worker
+  // thread while the ads load; the same script must still print the same lines every run.
+  const std::string script =
+      "start\n"
+      "run 6\n"
+      "click PlayButton\n"
+      "run 1\n"
+      "click Close\n"
+      "run 1\n";
+  Result first = sim(script, "first");
+  Result second = sim(script, "second");
+  ASSERT_EQ(first.code, 0) << first.errors;
+  auto logs = lines_of(first, "LOG");
+  EXPECT_NE(std::find_if(logs.begin(), logs.end(),
+                         [](const std::string& l) {
+                           return l.find("Leader Board Ready to Show Event Calling") !=
+                                  std::string::npos;
+                         }),
+            logs.end());
+  EXPECT_EQ(logs, lines_of(second, "LOG"));
+  EXPECT_EQ(lines_of(first, "SCENE"), lines_of(second, "SCENE"));
 }
 
 }  // namespace
