@@ -225,7 +225,7 @@ int run_desktop(const DesktopOptions& options, const engine::sim::Hooks& hooks) 
   std::unique_ptr<Window> window = Window::open(window_options, error);
   if (!window) {
     say("cannot open a window: " + error);
-    return 1;
+    return kNoWindow;
   }
   InputBridge input(*window);
   std::vector<std::string> notes;

@@ -34,8 +34,12 @@ std::string desktop_usage();
 bool parse_desktop_options(int argc, char** argv, DesktopOptions& options, bool& help,
                            std::string& error);
 
+// Exit code when no window can be opened (no display, no GL 3.3 or GLES 3.0): the play script
+// falls back to the headless runner on it.
+inline constexpr int kNoWindow = 3;
+
 // The whole run; returns the exit code (0 done, 1 could not start or could not write the shot,
-// 2 a malformed command line or script).
+// 2 a malformed command line or script, kNoWindow no window).
 int run_desktop(const DesktopOptions& options, const engine::sim::Hooks& hooks);
 int desktop_main(int argc, char** argv, const engine::sim::Hooks& hooks);
 

@@ -91,6 +91,12 @@ void Window::set_should_close(bool close) {
 void Window::swap_buffers() { glfwSwapBuffers(window_); }
 void Window::poll_events() { glfwPollEvents(); }
 
+void Window::set_cursor_locked(bool locked) {
+  if (locked == cursor_locked_) return;
+  cursor_locked_ = locked;
+  glfwSetInputMode(window_, GLFW_CURSOR, locked ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
+}
+
 void Window::toggle_fullscreen() {
   if (!fullscreen_) {
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();

@@ -49,6 +49,9 @@ class Window {
   void swap_buffers();
   void poll_events();
 
+  // Holds the mouse pointer to the window and hides it (mouse look), or frees it.
+  void set_cursor_locked(bool locked);
+
   bool fullscreen() const { return fullscreen_; }
   // Between a window and the whole of the monitor it is on; the windowed place is kept.
   void toggle_fullscreen();
@@ -59,6 +62,7 @@ class Window {
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
   std::string renderer_name_;
   bool fullscreen_ = false;
+  bool cursor_locked_ = false;
   bool vsync_ = true;
   int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
 };

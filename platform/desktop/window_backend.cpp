@@ -18,6 +18,7 @@ void WindowBackend::render(engine::World& world, engine::RenderSystem&) {
   if (after_draw_) after_draw_(world, *renderer_, size);
   window_.swap_buffers();
   ++frames_;
+  window_.set_cursor_locked(world.system<engine::Input>().cursor_locked());
   window_.poll_events();
   Size fb = window_.framebuffer_size();
   if (fb.width > 0 && fb.height > 0) world.screen() = {fb.width, fb.height};

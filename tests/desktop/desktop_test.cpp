@@ -515,7 +515,7 @@ TEST(DesktopWindow, WithoutADisplayItSaysSoAndStops) {
   Outcome r =
       run({CREAK_APP, "--data-dir", dir.string(), "--screenshot", (dir / "x.png").string()}, false);
   fs::remove_all(dir);
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 3);  // the play script falls back to the headless runner on 3
   EXPECT_NE(r.err.find("creak: cannot open a window: no display"), std::string::npos) << r.err;
 }
 
