@@ -76,4 +76,36 @@ TEST_F(GameFlowTest, TheMainMenuWithItsBackEndAndAdsRepeatsFrameForFrame) {
   EXPECT_EQ(lines_of(first, "SCENE"), lines_of(second, "SCENE"));
 }
 
+TEST_F(GameFlowTest, TheMainMenuShowsBothBannersAndAClosedInterstitialIsFollowedByANewOne) {
+  Result r =
+      sim("start\n"
+          "run 6\n"
+          "dump object Banner_bottom-right\n"
+          "dump object Banner_top-right\n"
+          "click PlayButton\n"  // the first network's interstitial, then level selection
+          "run 0.5\n"
+          "dump object Interstitial\n"
+          "click Close\n"
+          "run 1.5\n"
+          "click BackButton\n"  // back to the main menu: Play finds a new interstitial loaded
+          "run 1\n"
+          "click PlayButton\n"
+          "run 0.5\n");
+  ASSERT_EQ(r.code, 0) << r.errors;
+  EXPECT_TRUE(lines_of(r, "ERROR").empty()) << lines_of(r, "ERROR").front();
+  auto dumps = lines_of(r, "DUMP");
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_NE(dumps[0].find("\"size_delta\":[320.0,50.0]"), std::string::npos) << dumps[0];
+  EXPECT_NE(dumps[0].find("\"anchor_min\":[1.0,0.0]"), std::string::npos);  // bottom right
+  EXPECT_NE(dumps[1].find("\"size_delta\":[300.0,250.0]"), std::string::npos) << dumps[1];
+  EXPECT_NE(dumps[1].find("\"anchor_min\":[1.0,1.0]"), std::string::npos);  // top right
+  EXPECT_NE(dumps[2].find("\"active_in_hierarchy\":true"), std::string::npos);
+  std::size_t shown = 0;
+  for (const auto& l : lines_of(r, "LOG"))
+    if (l.size() >= 11 && l.compare(l.size() - 11, 11, "SHOW AD XXX") == 0) ++shown;
+  EXPECT_EQ(shown, 2u);
+  EXPECT_EQ(lines_of(r, "SCENE"), (std::vector<std::string>{"Splash", "MainMenu", "LevelSelection",
+                                                            "MainMenu", "LevelSelection"}));
+}
+
 }  // namespace
