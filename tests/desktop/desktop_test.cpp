@@ -396,10 +396,10 @@ TEST(DesktopWindow, LevelSelectionShowsTheLockOverEveryLockedLevel) {
 }
 
 TEST(DesktopWindow, AScriptLogsTheSameInTheWindowAsHeadless) {
-  // The main menu's online profile answers from a worker thread, so when its answers land
-  // depends on the machine; this walk through level selection into a level does not.
-  const fs::path build = fs::path(CREAK_DESKTOP_FIXTURES) / "flow" / "build.json";
-  const fs::path script = fs::path(CREAK_DESKTOP_FIXTURES) / "flow" / "level_walk.sim";
+  // The shipped demo: splash, main menu with its online profile and ads, the settings panel,
+  // Play, the interstitial closed, the first house and the loading scene.
+  const fs::path build = fs::path(CREAK_CONTENT) / "build.json";
+  const fs::path script = fs::path(CREAK_CONTENT) / "demo.sim";
   fs::path a = fresh_dir(), b = fresh_dir();
   Outcome headless = run({CREAK_SIM, "--build", build.string(), "--data-dir", a.string(), "--seed",
                           "3", script.string()},
@@ -411,11 +411,12 @@ TEST(DesktopWindow, AScriptLogsTheSameInTheWindowAsHeadless) {
   ASSERT_EQ(headless.code, 0) << headless.out << headless.err;
   ASSERT_EQ(window.code, 0) << window.out << window.err;
   auto logs = lines_of(headless.out, "LOG");
-  EXPECT_GE(logs.size(), 3u);
+  EXPECT_GE(logs.size(), 10u);
   EXPECT_EQ(lines_of(window.out, "LOG"), logs);
   EXPECT_EQ(lines_of(window.out, "SCENE"), lines_of(headless.out, "SCENE"));
   EXPECT_EQ(lines_of(window.out, "ERROR"), lines_of(headless.out, "ERROR"));
-  EXPECT_EQ(lines_of(window.out, "SCENE").size(), 3u) << window.out;
+  EXPECT_TRUE(lines_of(window.out, "ERROR").empty()) << window.out;
+  EXPECT_EQ(lines_of(window.out, "SCENE").size(), 5u) << window.out;
   EXPECT_EQ(lines_of(window.out, "DUMP"), lines_of(headless.out, "DUMP"));
 }
 
