@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "apps/register_types.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/settings/settings_store.h"
@@ -63,6 +64,19 @@ bool UiInputDriver::has_button(const engine::GameObject& object) const {
 bool UiInputDriver::click_point(const engine::GameObject& object, engine::Vec2& pixels,
                                 std::string& why_not) {
   return engine::click_point(world_, object, pixels, why_not);
+}
+
+engine::sim::Hooks game_hooks() {
+  engine::sim::Hooks hooks;
+  hooks.register_types = register_all_types;
+  hooks.start_services = [](engine::World& world, const std::filesystem::path& data_dir,
+                            const std::filesystem::path& build) -> std::shared_ptr<void> {
+    return std::make_shared<GameServices>(world, data_dir, build.parent_path());
+  };
+  hooks.make_input_driver = [](engine::World& world) -> std::unique_ptr<engine::app::InputDriver> {
+    return std::make_unique<UiInputDriver>(world);
+  };
+  return hooks;
 }
 
 }  // namespace game_app

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/sim/runner.h"
 #include "engine/app/input_driver.h"
 #include "engine/core/world.h"
 
@@ -44,5 +45,8 @@ class UiInputDriver final : public engine::app::InputDriver {
  private:
   engine::World& world_;
 };
+
+// What the game's apps plug into the runner: every type, these services, the UI input driver.
+engine::sim::Hooks game_hooks();
 
 }  // namespace game_app
