@@ -120,35 +120,14 @@ bool parse_desktop_options(int argc, char** argv, DesktopOptions& o, bool& help,
   engine::sim::parse_options(1, none, o.run, help, error);  // the runner's defaults
   help = false;
   bool after_given = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i], value;
-    bool has_inline = false;
-    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      has_inline = true;
-    }
-    auto take = [&](const char* what) {
-      if (has_inline) return true;
-      if (i + 1 >= argc) {
-        error = arg + " needs " + what;
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
+  for (engine::sim::ArgReader args(argc, argv); args.next();) {
+    const std::string& arg = args.arg();
+    std::string value;
+    auto take = [&](const char* what) { return args.value(what, value, error); };
+    if (engine::sim::parse_run_option(args, o.run, error)) {
+      if (!error.empty()) return false;
+    } else if (arg == "--help" || arg == "-h") {
       help = true;
-    } else if (arg == "--build") {
-      if (!take("a file")) return false;
-      o.run.build = value;
-    } else if (arg == "--data-dir") {
-      if (!take("a folder")) return false;
-      if (value.empty()) {
-        error = "--data-dir needs a folder";
-        return false;
-      }
-      o.run.data_dir = value;
     } else if (arg == "--size") {
       if (!take("a size such as 1280x720")) return false;
       if (!parse_size(value, o.width, o.height)) {
@@ -173,21 +152,6 @@ bool parse_desktop_options(int argc, char** argv, DesktopOptions& o, bool& help,
         return false;
       }
       after_given = true;
-    } else if (arg == "--step") {
-      if (!take("a number of seconds")) return false;
-      double step = 0;
-      if (!parse_seconds(value, step) || !(step > 0) || step > 1) {
-        error = "--step needs a number of seconds above 0 and at most 1, not \"" + value + "\"";
-        return false;
-      }
-      o.run.step = step;
-    } else if (arg == "--seed") {
-      if (!take("a number")) return false;
-      auto r = std::from_chars(value.data(), value.data() + value.size(), o.run.seed);
-      if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) {
-        error = "--seed needs a whole number 0 or more, not \"" + value + "\"";
-        return false;
-      }
     } else if (arg == "--gles") {
       o.gles = true;
     } else if (arg == "--no-vsync") {

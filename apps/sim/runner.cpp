@@ -72,58 +72,72 @@ std::string usage() {
          "  SCRIPT           the scenario to run; - or nothing reads standard input\n";
 }
 
+bool ArgReader::next() {
+  if (++i_ >= argc_) return false;
+  arg_ = argv_[i_];
+  has_inline_ = false;
+  if (arg_.rfind("--", 0) == 0) {
+    if (auto eq = arg_.find('='); eq != std::string::npos) {
+      inline_value_ = arg_.substr(eq + 1);
+      arg_ = arg_.substr(0, eq);
+      has_inline_ = true;
+    }
+  }
+  return true;
+}
+
+bool ArgReader::value(const char* what, std::string& out, std::string& error) {
+  if (has_inline_) {
+    out = inline_value_;
+    return true;
+  }
+  if (i_ + 1 >= argc_) {
+    error = arg_ + " needs " + what;
+    return false;
+  }
+  out = argv_[++i_];
+  return true;
+}
+
+bool parse_run_option(ArgReader& args, Options& o, std::string& error) {
+  const std::string& arg = args.arg();
+  std::string value;
+  if (arg == "--build") {
+    if (args.value("a file", value, error)) o.build = value;
+  } else if (arg == "--data-dir") {
+    if (!args.value("a folder", value, error)) return true;
+    if (value.empty())
+      error = "--data-dir needs a folder";
+    else
+      o.data_dir = value;
+  } else if (arg == "--step") {
+    if (!args.value("a number of seconds", value, error)) return true;
+    char* end = nullptr;
+    o.step = std::strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size() || !(o.step > 0) || o.step > 1)
+      error = "--step needs a number of seconds above 0 and at most 1, not \"" + value + "\"";
+  } else if (arg == "--seed") {
+    if (!args.value("a number", value, error)) return true;
+    auto r = std::from_chars(value.data(), value.data() + value.size(), o.seed);
+    if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size())
+      error = "--seed needs a whole number 0 or more, not \"" + value + "\"";
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool parse_options(int argc, char** argv, Options& o, bool& help, std::string& error) {
   o = Options{};
   o.build = default_build();
   help = false;
   bool have_script = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool has_inline = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (auto eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        has_inline = true;
-      }
-    }
-    auto take = [&](const char* what) {
-      if (has_inline) return true;
-      if (i + 1 >= argc) {
-        error = arg + " needs " + what;
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
+  for (ArgReader args(argc, argv); args.next();) {
+    const std::string& arg = args.arg();
+    if (parse_run_option(args, o, error)) {
+      if (!error.empty()) return false;
+    } else if (arg == "--help" || arg == "-h") {
       help = true;
-    } else if (arg == "--build") {
-      if (!take("a file")) return false;
-      o.build = value;
-    } else if (arg == "--data-dir") {
-      if (!take("a folder")) return false;
-      if (value.empty()) {
-        error = "--data-dir needs a folder";
-        return false;
-      }
-      o.data_dir = value;
-    } else if (arg == "--step") {
-      if (!take("a number of seconds")) return false;
-      char* end = nullptr;
-      o.step = std::strtod(value.c_str(), &end);
-      if (value.empty() || end != value.c_str() + value.size() || !(o.step > 0) || o.step > 1) {
-        error = "--step needs a number of seconds above 0 and at most 1, not \"" + value + "\"";
-        return false;
-      }
-    } else if (arg == "--seed") {
-      if (!take("a number")) return false;
-      auto r = std::from_chars(value.data(), value.data() + value.size(), o.seed);
-      if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) {
-        error = "--seed needs a whole number 0 or more, not \"" + value + "\"";
-        return false;
-      }
     } else if (arg == "--check") {
       o.check = true;
     } else if (arg == "-" || arg.empty() || arg[0] != '-') {

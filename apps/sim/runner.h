@@ -42,6 +42,29 @@ struct Hooks {
       start_services;
 };
 
+// Walks a command line; an option's value is the next argument, or follows '=' in "--name=value".
+class ArgReader {
+ public:
+  ArgReader(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  // Moves to the next argument; false past the last.
+  bool next();
+  // The argument, without an inline "=value".
+  const std::string& arg() const { return arg_; }
+  // The current option's value; false, with "<option> needs <what>" in `error`, when missing.
+  bool value(const char* what, std::string& out, std::string& error);
+
+ private:
+  int argc_;
+  char** argv_;
+  int i_ = 0;
+  std::string arg_, inline_value_;
+  bool has_inline_ = false;
+};
+
+// The options of every front end of the runner (--build, --data-dir, --step, --seed). Returns
+// whether the current argument was one of them; a bad value sets `error`.
+bool parse_run_option(ArgReader& args, Options& options, std::string& error);
+
 // The usage text, and the command line turned into options. A usage error returns false with
 // the reason; `--help` sets `help`.
 std::string usage();
