@@ -7,7 +7,8 @@ namespace game {
 
 void FadeIn::cross_fade(float alpha) {
   fade_.kill();
-  fade_ = engine::tween::fade(*FadeImage, alpha, kFadeSeconds);
+  // A widget cross-fade runs at an even rate, not on the tweens' default curve.
+  fade_ = engine::tween::fade(*FadeImage, alpha, kFadeSeconds).ease(engine::Ease::Linear);
 }
 
 void FadeIn::StartFading(float t) {

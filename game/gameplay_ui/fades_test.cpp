@@ -51,6 +51,9 @@ TEST_F(FadesTest, StartFadingThreeHoldsFadesOutAndHides) {
   EXPECT_TRUE(log.contains("Fade Image Start"));
   EXPECT_FLOAT_EQ(image->alpha(), 0.0f);
 
+  // An even rate: half-way in time is half-way in alpha.
+  run_until(1.0);
+  EXPECT_NEAR(image->alpha(), 0.5f, 0.02f);
   run_until(2.0 - 2 * kFrame);
   EXPECT_GT(image->alpha(), 0.5f);
   EXPECT_LT(image->alpha(), 1.0f);
@@ -124,11 +127,13 @@ TEST_P(EyeOpenerTest, PulsesOpensWideAndSwitchesOffAfterTenSecondsOfRealTime) {
 
   // When each step's end value shows: a chain goes on from there in the same frame's time.
   double peak = -1, trough = -1, off = -1;
+  float quarter = -1;  // the scale half a second into the first step
   float largest = 0;
   for (int i = 0; i < 1000 && off < 0; ++i) {
     world.frame();
     const double at = world.time().unscaled_time - begun;
     const float s = eye.transform().local_scale().x;
+    if (quarter < 0 && at >= 0.5 - 1e-9) quarter = s;
     if (s == 2.5f && peak < 0) peak = at;
     if (s == 1.0f && peak >= 0 && trough < 0) trough = at;
     if (!eye.active_self()) off = at;
@@ -137,6 +142,8 @@ TEST_P(EyeOpenerTest, PulsesOpensWideAndSwitchesOffAfterTenSecondsOfRealTime) {
   EXPECT_NEAR(peak, 2.0, kFrame / 2);
   EXPECT_NEAR(trough, 4.0, kFrame / 2);
   EXPECT_NEAR(off, 10.0, kFrame / 2);
+  // The tweens' default curve: a quarter of the way in time is 0.4375 of the way in scale.
+  EXPECT_NEAR(quarter, 0.4f + (2.5f - 0.4f) * 0.4375f, 0.03f);
   EXPECT_EQ(eye.transform().local_scale(), engine::Vec3::one() * 15.0f);
   EXPECT_FLOAT_EQ(largest, 15.0f);
 }
