@@ -12,6 +12,8 @@ float get_fill(Object& o) { return static_cast<Image&>(o).fill_amount(); }
 void set_fill(Object& o, float v) { static_cast<Image&>(o).set_fill_amount(v); }
 float get_alpha(Object& o) { return static_cast<Graphic&>(o).alpha(); }
 void set_alpha(Object& o, float v) { static_cast<Graphic&>(o).set_alpha(v); }
+float get_crossfade(Object& o) { return static_cast<Graphic&>(o).crossfade_alpha(); }
+void set_crossfade(Object& o, float v) { static_cast<Graphic&>(o).set_crossfade_alpha(v); }
 float get_group_alpha(Object& o) { return static_cast<CanvasGroup&>(o).alpha(); }
 void set_group_alpha(Object& o, float v) { static_cast<CanvasGroup&>(o).set_alpha(v); }
 Color get_color(Object& o) { return static_cast<Graphic&>(o).color(); }
@@ -25,6 +27,10 @@ Tween fill(Image& target, float to, float duration) {
 
 Tween fade(Graphic& target, float to, float duration) {
   return tween::to(target, Accessor<float>{&get_alpha, &set_alpha}, to, duration);
+}
+
+Tween crossfade(Graphic& target, float to, float duration) {
+  return tween::to(target, Accessor<float>{&get_crossfade, &set_crossfade}, to, duration);
 }
 
 Tween fade(CanvasGroup& target, float to, float duration) {

@@ -18,6 +18,8 @@ Tween fill(Image& target, float to, float duration);
 // A graphic's (image's, text's) alpha alone, its colour left as it is.
 Tween fade(Graphic& target, float to, float duration);
 Tween fade(CanvasGroup& target, float to, float duration);
+// A graphic's cross-fade multiplier, its colour untouched.
+Tween crossfade(Graphic& target, float to, float duration);
 // The whole colour, alpha included.
 Tween color(Graphic& target, Color to, float duration);
 

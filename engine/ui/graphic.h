@@ -17,6 +17,10 @@ class Graphic : public UiElement {
   void set_color(Color color) { color_ = color; }
   float alpha() const { return color_.a; }
   void set_alpha(float alpha) { color_.a = alpha; }
+  // A multiplier of the drawn alpha kept apart from the colour, for fades that must leave the
+  // authored colour (its own alpha included) as it is. 0..1; 1 by default.
+  float crossfade_alpha() const { return crossfade_alpha_; }
+  void set_crossfade_alpha(float alpha) { crossfade_alpha_ = clamp01(alpha); }
   // Whether a press over this widget stops here (and goes to the control it belongs to).
   // Transparent widgets stop presses too: that is how a dimmed backdrop keeps clicks off
   // what lies behind it.
@@ -29,6 +33,7 @@ class Graphic : public UiElement {
 
  private:
   Color color_ = Color::white();
+  float crossfade_alpha_ = 1;
 };
 
 enum class ImageType { Simple, Filled };

@@ -261,7 +261,7 @@ bool UiSystem::draw_walk(const Tree& tree, std::int32_t index, const UiFrame& fr
         color = multiply(color, it->second);
         break;
       }
-    color.a *= state.alpha;
+    color.a *= state.alpha * n.graphic->crossfade_alpha();
     out.push_back({n.graphic, &canvas, frame.to_screen, frame.rect, color});
   }
   if (!children_match(tree, index)) return false;

@@ -398,6 +398,7 @@ TEST_F(UiSystemTest, DrawListIsInDrawingOrderWithTintsAndGroupAlpha) {
   Image& top = make_image(front, "Top", {}, {10, 10});
   Image& bottom = make_image(back, "Bottom", {}, {10, 10});
   bottom.set_color({1, 0, 0, 0.8f});
+  bottom.set_crossfade_alpha(0.5f);
   GameObject& panel = make_widget(back, "Panel", {}, {10, 10});
   panel.add_component<CanvasGroup>().set_alpha(0.5f);
   int clicks = 0;
@@ -409,7 +410,8 @@ TEST_F(UiSystemTest, DrawListIsInDrawingOrderWithTintsAndGroupAlpha) {
   world.system<UiSystem>().draw_list(items);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].graphic, &bottom);
-  EXPECT_FLOAT_EQ(items[0].color.a, 0.8f);
+  EXPECT_FLOAT_EQ(items[0].color.a, 0.4f);  // its own alpha times its cross-fade
+  EXPECT_FLOAT_EQ(bottom.color().a, 0.8f);
   EXPECT_EQ(items[1].graphic, b.get_component<Image>());
   EXPECT_FLOAT_EQ(items[1].color.r, b.disabled_color.r);
   EXPECT_FLOAT_EQ(items[1].color.a, b.disabled_color.a * 0.5f);

@@ -8,18 +8,18 @@ namespace game {
 void FadeIn::cross_fade(float alpha) {
   fade_.kill();
   // A widget cross-fade runs at an even rate, not on the tweens' default curve.
-  fade_ = engine::tween::fade(*FadeImage, alpha, kFadeSeconds).ease(engine::Ease::Linear);
+  fade_ = engine::tween::crossfade(*FadeImage, alpha, kFadeSeconds).ease(engine::Ease::Linear);
 }
 
 void FadeIn::StartFading(float t) {
   engine::log::info("Fade Image Start");
-  FadeImage->set_alpha(0.0f);
+  FadeImage->set_crossfade_alpha(0.0f);
   cross_fade(1.0f);
   start_sequence(hold_then_hide(t));
 }
 
 void FadeIn::FadeOut() {
-  FadeImage->set_alpha(1.0f);
+  FadeImage->set_crossfade_alpha(1.0f);
   cross_fade(0.0f);
 }
 

@@ -49,31 +49,31 @@ TEST_F(FadesTest, StartFadingThreeHoldsFadesOutAndHides) {
   FadeIn& fade = fade_on_image();
   fade.StartFading(3.0f);
   EXPECT_TRUE(log.contains("Fade Image Start"));
-  EXPECT_FLOAT_EQ(image->alpha(), 0.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 0.0f);
 
   // An even rate: half-way in time is half-way in alpha.
   run_until(1.0);
-  EXPECT_NEAR(image->alpha(), 0.5f, 0.02f);
+  EXPECT_NEAR(image->crossfade_alpha(), 0.5f, 0.02f);
   run_until(2.0 - 2 * kFrame);
-  EXPECT_GT(image->alpha(), 0.5f);
-  EXPECT_LT(image->alpha(), 1.0f);
+  EXPECT_GT(image->crossfade_alpha(), 0.5f);
+  EXPECT_LT(image->crossfade_alpha(), 1.0f);
   run_until(2.0 + kFrame);
-  EXPECT_FLOAT_EQ(image->alpha(), 1.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 1.0f);
   run_until(3.0 - kFrame);
-  EXPECT_FLOAT_EQ(image->alpha(), 1.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 1.0f);
   run_until(3.0 + 2 * kFrame);
-  EXPECT_LT(image->alpha(), 1.0f);
+  EXPECT_LT(image->crossfade_alpha(), 1.0f);
   run_until(5.0 - 2 * kFrame);
-  EXPECT_GT(image->alpha(), 0.0f);
+  EXPECT_GT(image->crossfade_alpha(), 0.0f);
   run_until(5.0 + kFrame);
-  EXPECT_FLOAT_EQ(image->alpha(), 0.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 0.0f);
   run_until(5.5 - 2 * kFrame);
   EXPECT_TRUE(image->game_object().active_self());
   run_until(5.5 + kFrame);
   EXPECT_FALSE(image->game_object().active_self());
 
-  // Only the alpha moved; the image keeps its colour.
-  EXPECT_FLOAT_EQ(image->color().r, 0.1f);
+  // Only the cross-fade multiplier moved; the image keeps its colour and its own alpha.
+  EXPECT_EQ(image->color(), (engine::Color{0.1f, 0.0f, 0.0f, 0.4f}));
 }
 
 TEST_F(FadesTest, StartFadingZeroSnapsOpaqueNextFrameAndHidesHalfASecondAfterTheFadeOut) {
@@ -81,12 +81,12 @@ TEST_F(FadesTest, StartFadingZeroSnapsOpaqueNextFrameAndHidesHalfASecondAfterThe
   fade.StartFading(0.0f);
   world.frame();
   // The fade-out has replaced the fade-in before it moved: opaque, and going down from there.
-  EXPECT_FLOAT_EQ(image->alpha(), 1.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 1.0f);
   world.frame();
-  EXPECT_LT(image->alpha(), 1.0f);
-  EXPECT_GT(image->alpha(), 0.95f);
+  EXPECT_LT(image->crossfade_alpha(), 1.0f);
+  EXPECT_GT(image->crossfade_alpha(), 0.95f);
   run_until(2.0 + 2 * kFrame);
-  EXPECT_FLOAT_EQ(image->alpha(), 0.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 0.0f);
   EXPECT_TRUE(image->game_object().active_self());
   run_until(2.5 - kFrame);
   EXPECT_TRUE(image->game_object().active_self());
@@ -99,14 +99,14 @@ TEST_F(FadesTest, WhilePausedTheImageStandsStillButIsHiddenOnTime) {
   world.set_time_scale(0.0f);
   fade.StartFading(1.0f);
   run_until(0.9);
-  EXPECT_FLOAT_EQ(image->alpha(), 0.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 0.0f);
   run_until(1.0 + 2 * kFrame);
-  EXPECT_FLOAT_EQ(image->alpha(), 1.0f);  // snapped by the fade-out, which cannot move
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 1.0f);  // snapped by the fade-out, which cannot move
   run_until(3.5 - kFrame);
   EXPECT_TRUE(image->game_object().active_self());
   run_until(3.5 + 2 * kFrame);
   EXPECT_FALSE(image->game_object().active_self());
-  EXPECT_FLOAT_EQ(image->alpha(), 1.0f);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 1.0f);
 }
 
 struct EyeCase {
