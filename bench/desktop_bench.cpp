@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "apps/game_services.h"
-#include "apps/register_types.h"
 #include "apps/sim/runner.h"
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/gl_renderer.h"
@@ -43,12 +42,7 @@ class Session {
     engine::sim::Options o;
     o.build = build;
     o.data_dir = dir_;
-    engine::sim::Hooks hooks;
-    hooks.register_types = register_all_types;
-    hooks.start_services = [](engine::World& world, const fs::path& data, const fs::path& b) {
-      return std::shared_ptr<void>(
-          std::make_shared<game_app::GameServices>(world, data, b.parent_path()));
-    };
+    engine::sim::Hooks hooks = game_app::game_hooks();
     sink_ = std::fopen("/dev/null", "w");
     runner_ = std::make_unique<engine::sim::Runner>(o, hooks, sink_);
     if (!runner_->start_up()) {

@@ -15,7 +15,6 @@
 #include <sstream>
 
 #include "apps/game_services.h"
-#include "apps/register_types.h"
 #include "apps/sim/runner.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
@@ -204,16 +203,7 @@ class Layout {
     engine::sim::Options o;
     o.build = build;
     o.data_dir = dir_;
-    engine::sim::Hooks hooks;
-    hooks.register_types = register_all_types;
-    hooks.start_services = [](engine::World& world, const fs::path& data, const fs::path& b) {
-      return std::shared_ptr<void>(
-          std::make_shared<game_app::GameServices>(world, data, b.parent_path()));
-    };
-    hooks.make_input_driver =
-        [](engine::World& world) -> std::unique_ptr<engine::app::InputDriver> {
-      return std::make_unique<game_app::UiInputDriver>(world);
-    };
+    engine::sim::Hooks hooks = game_app::game_hooks();
     runner_ = std::make_unique<engine::sim::Runner>(o, hooks, sink_);
     if (!runner_->start_up()) throw std::runtime_error("the build would not start");
     world().screen() = {kWidth, kHeight};
