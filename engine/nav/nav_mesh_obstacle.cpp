@@ -88,8 +88,7 @@ void NavObstacleSystem::input(World& world) {
 
 void NavObstacleSystem::scene_unloaded(World&, Scene& scene) { std::erase(stale_, &scene); }
 
-void NavObstacleSystem::append(const NavMeshSurface& surface,
-                               std::vector<physics::Shape>& shapes) {
+void NavObstacleSystem::append(const NavMeshSurface& surface, std::vector<physics::Shape>& shapes) {
   const GameObject& owner = surface.game_object();
   for (NavMeshObstacle* o : obstacles_) {
     const GameObject& go = o->game_object();
