@@ -1,6 +1,8 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_obstacle.h"
+#include "engine/nav/nav_mesh_surface.h"
 #include "engine/render/material.h"
 #include "engine/render/render_settings.h"
 #include "game/interaction/baby_controller.h"
@@ -111,6 +113,54 @@ TEST_F(DoorsAndTriggersTest, TheDoorButtonSwingsTheLeavesOpenAndShutAndTheShutDo
   world.run_for(1.6);
   EXPECT_TRUE(swung(d, d.DoorClosePosition));
   EXPECT_EQ(effects("Door"), 2u);
+}
+
+// Two rooms parted by a wall along x = 0 with a doorway at z in [-0.8, 0.8]; the door's leaf
+// hangs on a hinge at the doorway's south post and shuts it at rotation 0.
+TEST_F(DoorsAndTriggersTest, AShutDoorHoldsAWalkerBackUntilItIsOpened) {
+  box("Floor", {0, -0.5f, 0}, 0, "Untagged", {12, 1, 6});
+  box("WallN", {0, 1, 1.9f}, 0, "Untagged", {0.2f, 2, 2.2f});
+  box("WallS", {0, 1, -1.9f}, 0, "Untagged", {0.2f, 2, 2.2f});
+  engine::GameObject& go = inactive("Door");
+  go.transform().set_position({0, 0, 0});
+  auto& d = go.add_component<OpenRespectiveDoor>();
+  engine::GameObject& hinge = world.create_object("Hinge", &go.transform());
+  hinge.transform().set_local_position({0, 0, -0.8f});
+  engine::GameObject& leaf_object = world.create_object("Leaf", &hinge.transform());
+  leaf_object.transform().set_local_position({0, 1, 0.8f});
+  leaf_object.add_component<engine::Rigidbody>();
+  leaf_object.add_component<engine::BoxCollider>().size = {0.05f, 2, 1.6f};
+  auto& obstacle = leaf_object.add_component<engine::NavMeshObstacle>();
+  obstacle.size = {0.05f, 2, 1.6f};
+  d.Doors = {&hinge};
+  d.DoorOpenPositions = {{0, -90, 0}};
+  d.DoorClosePosition = {{0, 0, 0}};
+  go.set_active(true);
+  auto& surface = world.create_object("Nav").add_component<engine::NavMeshSurface>();
+  surface.agent_radius = 0.3f;
+  surface.cell_size = 0.1f;
+  engine::GameObject& clown = world.create_object("Clown");
+  clown.transform().set_position({-5, 0, 0});
+  auto& agent = clown.add_component<engine::NavMeshAgent>();
+  agent.radius = 0.3f;
+  agent.speed = 2;
+
+  world.frame();
+  ASSERT_TRUE(agent.set_destination({5, 0, 0}));
+  world.run_for(8);
+  EXPECT_LT(clown.transform().position().x, 0.0f);
+
+  d.opendoors();
+  world.run_for(8);
+  EXPECT_GT(clown.transform().position().x, 4.5f);
+
+  // Shut again behind it: the way back is barred once the leaf has come to rest.
+  d.opendoors();
+  world.run_for(2.5);
+  ASSERT_TRUE(obstacle.is_baked_in());
+  agent.set_destination({-5, 0, 0});
+  world.run_for(8);
+  EXPECT_GT(clown.transform().position().x, 0.0f);
 }
 
 TEST_F(DoorsAndTriggersTest, ADoorThatStartsOpenClosesFirstAndLetsPathsThroughUntilThen) {
