@@ -53,6 +53,12 @@ void ChangeDot::awake() {
 
 void ChangeDot::start() {
   LevelPickables = static_cast<std::int32_t>(interaction::items_to_steal().size());
+  interactable_layer_ = game_object().world().layers().layer("Interactable");
+}
+
+void ChangeDot::log_name(const engine::GameObject& object, std::string_view suffix) {
+  line_.assign(object.name()).append(suffix);
+  engine::log::info(line_);
 }
 
 void ChangeDot::clear() {
@@ -73,10 +79,10 @@ void ChangeDot::update() {
     return;
   }
   engine::GameObject& found = *hit->game_object;
-  engine::log::info(found.name() + "In check");
-  if (found.layer() != game_object().world().layers().layer("Interactable")) {
+  log_name(found, "In check");
+  if (found.layer() != interactable_layer_) {
     clear();
-    engine::log::info(found.name() + "Out check");
+    log_name(found, "Out check");
     return;
   }
   // Nothing is hidden or forgotten here: a button stays up until a frame meets nothing usable.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/behaviour.h"
 #include "engine/ui/graphic.h"
@@ -49,6 +50,11 @@ class ChangeDot : public engine::Behaviour {
   // The ray met nothing usable: every button hidden, every target cleared, a white dot.
   void clear();
   void pull_lever(engine::GameObject& lever);
+  // Writes the object's name followed by `suffix`, through a buffer kept between frames.
+  void log_name(const engine::GameObject& object, std::string_view suffix);
+
+  int interactable_layer_ = -1;
+  std::string line_;
 };
 
 }  // namespace game

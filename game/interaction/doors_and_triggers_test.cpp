@@ -113,6 +113,16 @@ TEST_F(DoorsAndTriggersTest, TheDoorButtonSwingsTheLeavesOpenAndShutAndTheShutDo
   world.run_for(1.6);
   EXPECT_TRUE(swung(d, d.DoorClosePosition));
   EXPECT_EQ(effects("Door"), 2u);
+
+  // Pressed again half-way through a swing: the new swing takes over from where it is.
+  d.opendoors();
+  world.run_for(0.7);
+  d.opendoors();
+  world.run_for(1.0);
+  EXPECT_FALSE(swung(d, d.DoorClosePosition));
+  world.run_for(0.6);
+  EXPECT_TRUE(swung(d, d.DoorClosePosition));
+  EXPECT_EQ(d.Open, 0);
 }
 
 // Two rooms parted by a wall along x = 0 with a doorway at z in [-0.8, 0.8]; the door's leaf
