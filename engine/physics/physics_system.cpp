@@ -123,9 +123,6 @@ void PhysicsSystem::sync_collider(Collider& c) {
   if (c.id_ != physics::kNoCollider) update_entry(c.id_);
 }
 
-// The colliders follow at the next query or step, which sees the transform change.
-void PhysicsSystem::sync_body(Rigidbody&) { sync(false); }
-
 void PhysicsSystem::body_changed(Rigidbody* body, bool enabled) {
   if (enabled) {
     if (std::find(bodies_.begin(), bodies_.end(), body) == bodies_.end()) bodies_.push_back(body);

@@ -97,7 +97,6 @@ class PhysicsSystem final : public System {
   void add(Collider& c);
   void remove(Collider& c);
   // Refreshes the colliders that move with `body` (after a kinematic move).
-  void sync_body(Rigidbody& body);
   void body_changed(Rigidbody* body, bool enabled);
   void update_entry(physics::ColliderId id);
   // Full: also notices changed collider fields and layers (once per frame and per step);
