@@ -13,6 +13,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/register_render_types.h"
+#include "engine/render/render_system.h"
 
 using namespace engine;
 
@@ -317,6 +318,53 @@ TEST_F(AnimationPoseTest, StillPoseHoldsItsObjectsAndMissingTargetsAreReported) 
   EXPECT_EQ(a.bound_tracks(), 2u);
   world.frame();
   expect_near(tail.transform().local_position(), {}, "tail");
+}
+
+TEST_F(AnimationPoseTest, CutSceneRigTakesOverTheViewAlongItsPathAndHandsItBack) {
+  world.set_maximum_delta_time(0.5);
+  auto& player_cam = world.create_object("PlayerCam").add_component<Camera>();
+  // The rig: a camera above the player's and an animator playing its path.
+  GameObject& rig = world.create_object("CutCams");
+  rig.set_active(false);
+  GameObject& shot = world.create_object("Shot", &rig.transform());
+  shot.add_component<Camera>().set_depth(1);
+  CameraPath path;
+  path.loop = false;
+  path.target = "Shot";
+  path.points = {{0, {0, 2, -6}, {0, 1, 0}}, {2, {6, 2, 0}, {0, 1, 0}}, {4, {0, 4, 6}, {0, 0, 0}}};
+  path.events = {{4, "Hit", ""}};
+  rig.add_component<Animator>().set_clip(&path);
+  auto& ears = rig.add_component<Listener>();
+  RenderSystem& rs = world.system<RenderSystem>();
+  EXPECT_EQ(rs.view_camera(), &player_cam);
+
+  rig.set_active(true);
+  EXPECT_EQ(rs.view_camera(), shot.get_component<Camera>());
+  auto looks_at = [&](Vec3 from, Vec3 target, const char* when) {
+    expect_near(shot.transform().position(), from, when);
+    Vec3 want = (target - from).normalized();
+    EXPECT_GT(dot(shot.transform().forward(), want), 0.9999f) << when;
+  };
+  world.frame();
+  world.frame();  // 0.5 s
+  Vec3 between = shot.transform().position();
+  EXPECT_GT(between.x, 0.1f);
+  EXPECT_LT(between.x, 3.0f);
+  world.run_frames(6);  // 2 s
+  looks_at({6, 2, 0}, {0, 1, 0}, "at the second stop");
+  world.run_frames(8);  // 4 s
+  looks_at({0, 4, 6}, {0, 0, 0}, "at the last stop");
+  EXPECT_EQ(ears.heard, std::vector<std::string>{"Hit"});
+  world.run_frames(4);
+  looks_at({0, 4, 6}, {0, 0, 0}, "held after the end");
+
+  rig.set_active(false);
+  EXPECT_EQ(rs.view_camera(), &player_cam);
+  // Activated again, it plays from the start.
+  rig.set_active(true);
+  world.frame();
+  EXPECT_LT(shot.transform().position().x, between.x);
+  EXPECT_EQ(rs.view_camera(), shot.get_component<Camera>());
 }
 
 }  // namespace

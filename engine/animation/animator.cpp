@@ -564,6 +564,7 @@ void Animator::fire_events(const AnimatorState& state, float before, float after
 void Animator::step(float dt) {
   const AnimatorController* c = bound();
   if (!c || current_ < 0) return;
+  stepped_ = true;
   float advance = std::max(0.0f, dt) * speed_;
   const AnimatorState& s = c->states[current_];
   float length = lap_length(s);
@@ -586,7 +587,13 @@ void Animator::step(float dt) {
 }
 
 void Animator::engine_enabled() {
-  bound();
+  // Switched on again, it starts over from its default state, as a rig activated a second
+  // time plays its path from the start.
+  if (const AnimatorController* c = bound(); c && stepped_) {
+    enter(c->default_state_index(), 0);
+    previous_time_ = 0;
+  }
+  stepped_ = false;
   auto& sys = game_object().world().system<AnimationSystem>();
   if (system_) return;
   system_ = &sys;

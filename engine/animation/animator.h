@@ -170,6 +170,7 @@ class Animator final : public Component {
   float fade_duration_ = 0;
   bool fresh_ = true;          // the state was just entered: events at time 0 are still due
   std::uint64_t entries_ = 0;  // states entered so far; events stop when one is entered
+  bool stepped_ = false;       // has moved since it was last switched on
 
   std::vector<Track> tracks_;
   std::vector<std::vector<CurveBinding>> bindings_;  // per state, per curve of its clip
