@@ -140,13 +140,19 @@ void AnimationCurve::evaluate(float time, float* out, int* hint) const {
     for (int d = 0; d < dims; ++d) out[d] = a.value[d] + (b.value[d] - a.value[d]) * u;
     return;
   }
-  // Cubic Hermite with the keys' slopes.
+  // Cubic Hermite with the keys' slopes, worked out once for all keys.
+  if (slopes_.size() != n * kMaxDimension) {
+    slopes_.assign(n * kMaxDimension, 0.0f);
+    for (std::size_t k = 0; k < n; ++k)
+      for (int d = 0; d < kMaxDimension; ++d) slopes_[k * kMaxDimension + d] = tangent(keys, k, d);
+  }
+  const float* sa = &slopes_[i * kMaxDimension];
+  const float* sb = sa + kMaxDimension;
   float u2 = u * u, u3 = u2 * u;
-  float h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
-  float h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+  float h00 = 2 * u3 - 3 * u2 + 1, h10 = (u3 - 2 * u2 + u) * span;
+  float h01 = -2 * u3 + 3 * u2, h11 = (u3 - u2) * span;
   for (int d = 0; d < dims; ++d)
-    out[d] = h00 * a.value[d] + h10 * span * tangent(keys, i, d) + h01 * b.value[d] +
-             h11 * span * tangent(keys, i + 1, d);
+    out[d] = h00 * a.value[d] + h10 * sa[d] + h01 * b.value[d] + h11 * sb[d];
 }
 
 void AnimationClip::describe(TypeBuilder<AnimationClip>& t) {

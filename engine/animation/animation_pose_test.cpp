@@ -175,6 +175,24 @@ TEST_F(AnimationPoseTest, RotationScaleColourLightAndActiveFlagFollowTheirCurves
   EXPECT_TRUE(knife.active_self());
 }
 
+TEST_F(AnimationPoseTest, RotationKeysAreEulerAnglesAsTransformsReadThem) {
+  const Vec3 angles[] = {{30, -50, 70}, {-90, 0, 0}, {0, 180, 0}, {10, 20, 30}, {170, -170, 5}};
+  AnimationClip clip;
+  for (int i = 0; i < 5; ++i) {
+    GameObject& bone = world.create_object("Bone" + std::to_string(i), &figure->transform());
+    (void)bone;
+    Vec3 e = angles[i];
+    clip.curves.push_back(
+        curve("Bone" + std::to_string(i), "localRotation", {{0, {e.x, e.y, e.z}}}));
+  }
+  animate(clip);
+  world.frame();
+  for (int i = 0; i < 5; ++i) {
+    Quat got = figure->transform().find("Bone" + std::to_string(i))->local_rotation();
+    EXPECT_GT(std::abs(dot(got, Quat::euler(angles[i]))), 0.99999f) << i;
+  }
+}
+
 TEST_F(AnimationPoseTest, CrossFadeAtHalfItsDurationGivesTheBlendedPose) {
   AnimationClip stand, lunge;
   stand.curves = {curve("Hips/LegL", "localPosition", {{0, {0, 0, 0}}}),

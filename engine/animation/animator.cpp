@@ -33,6 +33,26 @@ float clip_time(const AnimatorState& s, float t) {
 // each step's window move by the same slack, so a mark still falls in exactly one step.
 constexpr float kSlack = 1e-5f;
 
+// Quat::euler (yaw about Y, then pitch about X, then roll about Z) in one go: a pose writes
+// one per animated rotation each frame.
+Quat euler_rotation(float x_deg, float y_deg, float z_deg) {
+  const float h = kDegToRad * 0.5f;
+  float sx = std::sin(x_deg * h), cx = std::cos(x_deg * h);
+  float sy = std::sin(y_deg * h), cy = std::cos(y_deg * h);
+  float sz = std::sin(z_deg * h), cz = std::cos(z_deg * h);
+  return {cz * cy * sx + sz * cx * sy, cz * cx * sy - sz * cy * sx, cy * cx * sz - cz * sy * sx,
+          cy * cx * cz + sy * sx * sz};
+}
+
+// Blending poses: the normalised straight line between the two, the short way round. Close to
+// slerp at a fraction of its cost; both ends are met exactly.
+Quat blend_rotation(Quat a, Quat b, float t) {
+  if (dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+  return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+              a.w + (b.w - a.w) * t}
+      .normalized();
+}
+
 // A frame never fires one event more often than this, however far it jumps.
 constexpr int kMaxPassesPerStep = 64;
 
@@ -266,9 +286,9 @@ void Animator::write_value(Track& t, const std::array<float, 4>& v,
       if (tr.local_position() != vec) tr.set_local_position(vec);
       return;
     case CurveTarget::LocalRotation: {
-      Quat q = Quat::euler(vec);
-      if (from) q = slerp(Quat::euler((*from)[0], (*from)[1], (*from)[2]), q, blend);
-      q = q.normalized();
+      // Unit already (slerp keeps it so); the transform normalises what it stores.
+      Quat q = euler_rotation(vec.x, vec.y, vec.z);
+      if (from) q = blend_rotation(euler_rotation((*from)[0], (*from)[1], (*from)[2]), q, blend);
       if (tr.local_rotation() != q) tr.set_local_rotation(q);
       return;
     }
@@ -549,7 +569,7 @@ void Animator::fire_events(const AnimatorState& state, float before, float after
     for (int n = passes(before, after, mark, loop); n > 0; --n) {
       MethodArg arg;
       if (!e.argument.empty()) arg = e.argument;
-      game_object().world().send_message(game_object(), e.function, arg);
+      call_receivers(e.function, arg);
       if (!self || entries_ != entered) return false;
     }
     return true;
@@ -559,6 +579,27 @@ void Animator::fire_events(const AnimatorState& state, float before, float after
   if (clip)
     for (std::size_t i = 0; i < clip->events.size(); ++i)
       if (!fire(clip->events[i], clip->events[i].time / length)) return;
+}
+
+// What World::send_message does (every component of the object that has the method, each
+// call guarded, an error when none has it), without building a callback on the heap for each.
+void Animator::call_receivers(const std::string& method, const MethodArg& arg) {
+  GameObject& object = game_object();
+  World& world = object.world();
+  Ref<GameObject> keep(object);
+  bool any = false;
+  for (std::size_t i = 0; keep && i < object.components().size(); ++i) {
+    Component& c = *object.components()[i];
+    if (!c.type() || !c.type()->find_method(method)) continue;
+    any = true;
+    struct Call {
+      Component* component;
+      const std::string* method;
+      const MethodArg* arg;
+    } call{&c, &method, &arg};
+    world.guarded(&c, method, [p = &call] { call_method(*p->component, *p->method, *p->arg); });
+  }
+  if (!any) log::error("SendMessage " + method + " has no receiver!");
 }
 
 void Animator::step(float dt) {

@@ -151,6 +151,7 @@ class Animator final : public Component {
   void enter(int state, float fade);
   bool conditions_hold(const AnimatorTransition& t, float before, float after, bool loop) const;
   void fire_events(const AnimatorState& state, float before, float after);
+  void call_receivers(const std::string& method, const MethodArg& arg);
   bool try_transitions(const AnimatorController& c, float before, float after);
 
   Ref<AnimatorController> controller_;
