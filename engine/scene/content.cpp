@@ -15,8 +15,11 @@ namespace {
 std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::map<std::string, std::string, std::less<>>& prefixes() {
-  static std::map<std::string, std::string, std::less<>> table = {
-      {"AudioClip", "clip"}, {"Sprite", "sprite"}, {"Material", "material"}};
+  static std::map<std::string, std::string, std::less<>> table = {{"AudioClip", "clip"},
+                                                                  {"Sprite", "sprite"},
+                                                                  {"Material", "material"},
+                                                                  {"AnimationClip", "anim"},
+                                                                  {"CameraPath", "anim"}};
   return table;
 }
 
