@@ -104,7 +104,7 @@ bool parse_member_target(const std::string& word, Target& t, std::string& error)
 bool parse_json(std::string_view text, Json& out, std::string& error) {
   try {
     out = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number past double
     std::string what = e.what();
     if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
     error = "the value is not valid JSON: " + what;
