@@ -1,6 +1,7 @@
 // The kit's player rig and touch controls as scene data (content/kit): they load without a
 // problem, and the loaded rig walks, shoots from the HUD's fire button while it is held,
 // reloads from its button and takes no input once the HUD canvas is off.
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,11 +16,19 @@
 #include "engine/ui/ui_types.h"
 #include "kit/first_person_controller.h"
 #include "kit/hold_button.h"
+#include "kit/npc_behaviour.h"
 #include "kit/register_types.h"
 #include "kit/weapon.h"
 #include "kit/weapon_holder.h"
 
 namespace {
+
+// Stands in for the level's hook that counts kills.
+struct KillCounter : engine::Behaviour {
+  int kills = 0;
+  void Count() { ++kills; }
+  static void describe(engine::TypeBuilder<KillCounter>& t) { t.method("Count", &KillCounter::Count); }
+};
 
 std::string source_file(const std::string& relative) {
   const char* root = std::getenv("CREAK_SOURCE_DIR");
@@ -41,6 +50,7 @@ class KitSceneDataTest : public scene_test::SceneDataTest {
     engine::physics::register_types(r);
     engine::nav::register_types(r);
     kit::register_types(r);
+    r.add<KillCounter>("KillCounter");
     write("assets/kit_clips.json", source_file("content/assets/kit_clips.json"));
     write("player_rig.json", source_file("content/kit/player_rig.json"));
     write("touch_controls.json", source_file("content/kit/touch_controls.json"));
@@ -114,6 +124,53 @@ TEST_F(KitSceneDataTest, TheRigAndItsTouchControlsLoadAndPlay) {
   holder->FireHeld(false);
   EXPECT_EQ(gun->ammo_in_magazine, 30);
   EXPECT_LT(engine::distance(rig->transform().position(), at), 1e-3f);
+}
+
+TEST_F(KitSceneDataTest, AnNpcFromSceneDataPatrolsItsGroupAndItsDeathCallsTheBoundHook) {
+  write("s.json", R"({"objects": [
+    {"name": "Floor", "transform": {"position": [0, -0.5, 0]},
+     "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "Nav", "components": [{"type": "NavMeshSurface", "agent_radius": 0.35, "cell_size": 0.1}]},
+    {"id": "level", "name": "Level", "components": [{"type": "KillCounter"}]},
+    {"id": "route", "name": "Route", "components": [{"type": "WaypointGroup"}],
+     "children": [{"name": "A", "transform": {"position": [3, 0, 12]}},
+                  {"name": "B", "transform": {"position": [-3, 0, 12]}}]},
+    {"name": "Guard", "transform": {"position": [0, 0, 12], "rotation": [0, 90, 0]},
+     "components": [
+       {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "centre": [0, 0.9, 0]},
+       {"type": "NavMeshAgent", "radius": 0.35},
+       {"type": "Animator"},
+       {"type": "HitPoints", "max_hit_points": 60, "hit_points": 60},
+       {"type": "NpcBehaviour", "waypoints": "@route:WaypointGroup", "sight_range": 0,
+        "on_death": [{"target": "@level:KillCounter", "method": "Count"}]}
+     ]},
+    {"include": "player_rig.json"},
+    {"id": "hud", "name": "HUD", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
+     "children": [{"include": "touch_controls.json"}]}
+  ]})");
+  ASSERT_EQ(load(), std::vector<std::string>{});
+  auto* npc = world_.find("Guard")->get_component<kit::NpcBehaviour>();
+  auto* counter = world_.find("Level")->get_component<KillCounter>();
+  world_.run_frames(60);
+  EXPECT_EQ(npc->state, kit::NpcState::Patrol);
+  EXPECT_LT(npc->transform().position().x, 3);  // under way along the route
+  // The player takes the gun and shoots it down: two hits of 34 for its 60 hit points.
+  auto* holder = world_.find("Head")->get_component<kit::WeaponHolder>();
+  holder->weapon(kit::WeaponSlot::Firearm)->game_object().set_active(true);
+  auto* rig = world_.find("Player")->get_component<kit::FirstPersonController>();
+  for (int shot = 0; shot < 40 && !npc->is_dead(); ++shot) {
+    // Aim straight at it each time, as a player tracking it would.
+    const engine::Vec3 to = npc->transform().position() + engine::Vec3{0, 1, 0} - rig->eye_position();
+    rig->yaw = std::atan2(to.x, to.z) * engine::kRadToDeg;
+    rig->pitch = -std::asin(to.y / to.length()) * engine::kRadToDeg;
+    world_.frame();
+    holder->Fire();
+    world_.run_frames(10);
+  }
+  EXPECT_TRUE(npc->is_dead());
+  world_.run_frames(30);
+  EXPECT_EQ(counter->kills, 1);
+  EXPECT_EQ(npc->state, kit::NpcState::Dead);
 }
 
 }  // namespace
