@@ -189,6 +189,10 @@ void FirstPersonController::update() {
     }
   }
 
+  // Someone else turned the rig (a level placing the player): that is the new heading.
+  if (view_applied_ && std::fabs(engine::dot(transform().rotation(), applied_body_)) < 0.99999f)
+    yaw = engine::wrap_degrees(transform().euler_angles().y);
+
   // ---- look ----
   if (live) {
     engine::Vec2 turn;
@@ -206,8 +210,7 @@ void FirstPersonController::update() {
     if (in && in->key_pressed("C")) ToggleCrouch();
     look(turn);
   }
-  transform().set_rotation(engine::Quat::euler(0, yaw, 0));
-  if (engine::Transform* h = head.get()) h->set_local_rotation(engine::Quat::euler(pitch, 0, 0));
+  apply_view();
 
   // ---- crouch ----
   apply_crouch(dt);
@@ -233,6 +236,21 @@ void FirstPersonController::update() {
   footsteps(moving_ ? travelled : 0);
 }
 
+void FirstPersonController::apply_view() {
+  if (!view_applied_ || yaw != applied_yaw_) {
+    transform().set_rotation(engine::Quat::euler(0, yaw, 0));
+    applied_yaw_ = yaw;
+    applied_body_ = transform().rotation();
+  }
+  if (engine::Transform* h = head.get(); h && (!view_applied_ || pitch != applied_pitch_ ||
+                                              h != applied_head_)) {
+    h->set_local_rotation(engine::Quat::euler(pitch, 0, 0));
+    applied_pitch_ = pitch;
+    applied_head_ = h;
+  }
+  view_applied_ = true;
+}
+
 void FirstPersonController::apply_crouch(float dt) {
   float target = crouching ? 1.0f : 0.0f;
   if (crouch_blend_ != target) {
@@ -242,8 +260,10 @@ void FirstPersonController::apply_crouch(float dt) {
   }
   float eye = engine::lerp(eye_height, crouch_eye_height, crouch_blend_);
   if (engine::Transform* h = head.get()) {
+    // Only a change moves the head: an unchanged transform is not marked for the systems
+    // that mirror it.
     engine::Vec3 p = h->local_position();
-    h->set_local_position({p.x, eye, p.z});
+    if (p.y != eye) h->set_local_position({p.x, eye, p.z});
   }
   if (engine::CharacterController* b = body_.get()) {
     float height = engine::lerp(standing_height, crouching_height, crouch_blend_);

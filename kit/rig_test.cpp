@@ -160,6 +160,23 @@ TEST_F(RigTest, TheStickMovesAndTheLookPadTurnsOnATouchScreen) {
   EXPECT_LT(engine::distance(r.object->transform().position(), p), 0.05f);  // let go: it stops
 }
 
+TEST_F(RigTest, StandingStillLeavesTheHeadAloneAndALevelTurningTheRigSetsItsHeading) {
+  floor();
+  Rig r = rig({}, false);
+  run(0.5f);  // settled on the floor, the cursor locked
+  const auto head = r.head->change_count();
+  run(0.5f);
+  EXPECT_EQ(r.head->change_count(), head);  // nor the weapons and lights it carries
+  // The level places the player facing +X: the rig walks that way from then on.
+  r.object->transform().set_rotation(engine::Quat::euler(0, 90, 0));
+  world.frame();
+  EXPECT_NEAR(r.controller->yaw, 90, 1e-3f);
+  in.inject_key("W", true);
+  run(0.5f);
+  EXPECT_GT(r.object->transform().position().x, 0.8f);
+  EXPECT_NEAR(r.object->transform().position().z, 0, 1e-3f);
+}
+
 TEST_F(RigTest, FootstepsPlayTheKitClipsAsItWalks) {
   floor();
   rig({}, false);
