@@ -13,14 +13,23 @@ int key_size(const AnimationKey& k) {
   return std::min(static_cast<int>(k.value.size()), kMaxDimension);
 }
 
-// The slope at key k of a smooth curve: through its neighbours, flat at the ends.
+// The slope at key k of a smooth curve: through its neighbours, flat at the ends and at a
+// key that is a peak, a trough or the end of a flat stretch, and never steep enough to carry
+// the curve past a neighbour (so a swing between two poses never overshoots either).
 float tangent(const std::vector<AnimationKey>& keys, std::size_t k, int d) {
   if (k == 0 || k + 1 >= keys.size()) return 0;
   const AnimationKey& a = keys[k - 1];
+  const AnimationKey& m = keys[k];
   const AnimationKey& b = keys[k + 1];
-  float span = b.time - a.time;
-  if (span <= 0 || key_size(a) <= d || key_size(b) <= d) return 0;
-  return (b.value[d] - a.value[d]) / span;
+  if (key_size(a) <= d || key_size(m) <= d || key_size(b) <= d) return 0;
+  float left = m.time - a.time, right = b.time - m.time;
+  if (left <= 0 || right <= 0) return 0;
+  float in = (m.value[d] - a.value[d]) / left;
+  float out = (b.value[d] - m.value[d]) / right;
+  if (in * out <= 0) return 0;
+  float slope = (b.value[d] - a.value[d]) / (left + right);
+  float limit = 3 * std::min(std::abs(in), std::abs(out));
+  return std::clamp(slope, -limit, limit);
 }
 
 std::string format_time(float t) {
@@ -131,13 +140,19 @@ void AnimationCurve::evaluate(float time, float* out, int* hint) const {
     for (int d = 0; d < dims; ++d) out[d] = a.value[d] + (b.value[d] - a.value[d]) * u;
     return;
   }
-  // Cubic Hermite with the keys' slopes.
+  // Cubic Hermite with the keys' slopes, worked out once for all keys.
+  if (slopes_.size() != n * kMaxDimension) {
+    slopes_.assign(n * kMaxDimension, 0.0f);
+    for (std::size_t k = 0; k < n; ++k)
+      for (int d = 0; d < kMaxDimension; ++d) slopes_[k * kMaxDimension + d] = tangent(keys, k, d);
+  }
+  const float* sa = &slopes_[i * kMaxDimension];
+  const float* sb = sa + kMaxDimension;
   float u2 = u * u, u3 = u2 * u;
-  float h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u;
-  float h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+  float h00 = 2 * u3 - 3 * u2 + 1, h10 = (u3 - 2 * u2 + u) * span;
+  float h01 = -2 * u3 + 3 * u2, h11 = (u3 - u2) * span;
   for (int d = 0; d < dims; ++d)
-    out[d] = h00 * a.value[d] + h10 * span * tangent(keys, i, d) + h01 * b.value[d] +
-             h11 * span * tangent(keys, i + 1, d);
+    out[d] = h00 * a.value[d] + h10 * sa[d] + h01 * b.value[d] + h11 * sb[d];
 }
 
 void AnimationClip::describe(TypeBuilder<AnimationClip>& t) {

@@ -60,8 +60,14 @@ struct AnimationCurve {
   // The value at `time` (clamped to the first and last key) into out[0..dimension). `hint` is
   // a key index from the previous call, which makes steady playback O(1); may be null.
   void evaluate(float time, float* out, int* hint = nullptr) const;
+  // Call after changing the keys of a curve that has been evaluated.
+  void keys_changed() { slopes_.clear(); }
 
   static void describe(TypeBuilder<AnimationCurve>& t);
+
+ private:
+  // The smooth slopes of every key, 4 numbers per key, made on first use.
+  mutable std::vector<float> slopes_;
 };
 
 // A method called by name on every component of the animator's object that has it, when the
