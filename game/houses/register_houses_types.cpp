@@ -1,0 +1,11 @@
+#include "game/houses/register_houses_types.h"
+
+#include "game/houses/house_script.h"
+
+namespace game {
+
+void register_houses_types(engine::TypeRegistry& registry) {
+  registry.add<HouseScript>("HouseScript");
+}
+
+}  // namespace game
