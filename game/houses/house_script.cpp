@@ -11,6 +11,8 @@ void HouseScript::awake() {
   if (manager && manager->SelectedLevel != Level) game_object().set_active(false);
 }
 
-void HouseScript::describe(engine::TypeBuilder<HouseScript>& t) { t.field("Level", &HouseScript::Level); }
+void HouseScript::describe(engine::TypeBuilder<HouseScript>& t) {
+  t.field("Level", &HouseScript::Level);
+}
 
 }  // namespace game

@@ -110,7 +110,8 @@ Json Builder::box_part(const std::string& name, const V3& centre, const V3& size
   o["name"] = name;
   o["transform"] = transform(centre, yaw, &size);
   Json comps = Json::array();
-  comps.push_back({{"type", "MeshRenderer"}, {"mesh", "Box"}, {"material", material_key(material)}});
+  comps.push_back(
+      {{"type", "MeshRenderer"}, {"mesh", "Box"}, {"material", material_key(material)}});
   if (solid) comps.push_back({{"type", "BoxCollider"}, {"size", Json::array({1, 1, 1})}});
   o["components"] = comps;
   return o;
@@ -130,7 +131,8 @@ void Builder::room(const Entry& e) {
   group["children"].push_back(box_part("Floor", {0, -0.1, 0}, {w, 0.2, d}, 0, floor, true));
   if (!e.flag("noceiling")) {
     check_material(e, ceiling);
-    group["children"].push_back(box_part("Ceiling", {0, h + 0.05, 0}, {w, 0.1, d}, 0, ceiling, false));
+    group["children"].push_back(
+        box_part("Ceiling", {0, h + 0.05, 0}, {w, 0.1, d}, 0, ceiling, false));
   }
   geometry_->push_back(std::move(group));
 }
@@ -176,8 +178,8 @@ void Builder::wall(const Entry& e) {
     if (gaps[i].from < gaps[i - 1].to) read_.problem(e, "two openings of the wall overlap");
 
   std::string name = e.name.empty() ? "Wall" : e.name;
-  Json group = {{"name", name}, {"transform", transform({a[0], y, a[2]}, yaw)},
-                {"children", Json::array()}};
+  Json group = {
+      {"name", name}, {"transform", transform({a[0], y, a[2]}, yaw)}, {"children", Json::array()}};
   auto piece = [&](double from, double to, double bottom, double top) {
     if (to - from < 1e-6 || top - bottom < 1e-6) return;
     group["children"].push_back(box_part("Panel", {(from + to) / 2, (bottom + top) / 2, 0},
@@ -203,7 +205,8 @@ void Builder::stairs(const Entry& e) {
   std::string mat = read_.text(e, "mat", "floorboards");
   check_material(e, mat);
   if (steps < 1 || steps > 40) read_.problem(e, "\"steps\" must be 1 to 40");
-  Json group = {{"name", e.name.empty() ? "Stairs" : e.name}, {"transform", transform(at, yaw)},
+  Json group = {{"name", e.name.empty() ? "Stairs" : e.name},
+                {"transform", transform(at, yaw)},
                 {"children", Json::array()}};
   for (int i = 0; i < steps; ++i) {
     double top = (i + 1) * rise;
@@ -224,8 +227,8 @@ void Builder::light(const Entry& e) {
   std::string local = unique_local(e, e.name.empty() ? "light" : e.name);
   Json o = {{"id", id(local)},
             {"name", e.name.empty() ? "Light" : e.name},
-            {"transform", transform(at, read_.number(e, "rot", 0.0), nullptr,
-                                    read_.number(e, "pitch", 0.0))},
+            {"transform",
+             transform(at, read_.number(e, "rot", 0.0), nullptr, read_.number(e, "pitch", 0.0))},
             {"components", Json::array({l})}};
   if (e.flag("inactive") || e.flag("interactable")) o["active"] = false;
   kinds_[local] = "light";
@@ -301,8 +304,10 @@ Json Builder::substitute(const Json& value, const Entry& e, const std::string& f
       std::stringstream in(it->second);
       std::string part;
       while (std::getline(in, part, ','))
-        if (is_number_text(part)) v.push_back(tidy(std::stod(part)));
-        else return it->second;
+        if (is_number_text(part))
+          v.push_back(tidy(std::stod(part)));
+        else
+          return it->second;
       return v;
     }
     if (it->second == "true" || it->second == "false") return it->second == "true";
@@ -331,7 +336,8 @@ Json Builder::substitute(const Json& value, const Entry& e, const std::string& f
     out += s.substr(i, open - i);
     bool ok = false;
     Json v = lookup(s.substr(open + 2, close - open - 2), ok);
-    if (!ok) read_.problem(e, "the template needs \"" + s.substr(open + 2, close - open - 2) + "\"");
+    if (!ok)
+      read_.problem(e, "the template needs \"" + s.substr(open + 2, close - open - 2) + "\"");
     out += v.is_string() ? v.get<std::string>() : v.dump();
     i = close + 1;
   }
@@ -345,7 +351,7 @@ Json Builder::parts(const Json& list, const Entry& e, const std::string& full_id
     V3 at = p.value("at", V3{0, 0, 0});
     V3 size = p.value("size", V3{1, 1, 1});
     std::string mat = e.has("mat") && p.value("paint", false) ? read_.text(e, "mat")
-                                                               : p.value("material", "wood");
+                                                              : p.value("material", "wood");
     check_material(e, mat);
     // Cylinders and capsules are 2 tall at scale 1; sizes in the library are whole sizes.
     V3 scale = size;
@@ -362,8 +368,7 @@ Json Builder::parts(const Json& list, const Entry& e, const std::string& full_id
     o["transform"] = transform(at, p.value("rot", 0.0), &scale);
     Json comps = Json::array();
     comps.push_back({{"type", "MeshRenderer"}, {"mesh", mesh}, {"material", material_key(mat)}});
-    if (p.value("solid", true))
-      comps.push_back({{"type", "BoxCollider"}, {"size", collider_size}});
+    if (p.value("solid", true)) comps.push_back({{"type", "BoxCollider"}, {"size", collider_size}});
     o["components"] = comps;
     out.push_back(std::move(o));
   }
@@ -371,7 +376,7 @@ Json Builder::parts(const Json& list, const Entry& e, const std::string& full_id
 }
 
 Json Builder::instantiate(const Entry& e, const std::string& kind, const std::string& local,
-                         const std::string& name, bool active) {
+                          const std::string& name, bool active) {
   Json o = Json::object();
   o["id"] = id(local);
   o["name"] = name;
@@ -402,12 +407,14 @@ void Builder::thing(const Entry& e) {
     read_.problem(e, "\"kind\" is missing");
     return;
   }
-  // A prop is named after its kind unless the line names it: "prop bed" is a Bed.
-  std::string name = e.kind == "prop" && !e.has("kind") ? std::string() : e.name;
+  // A prop is named after its kind unless the line names it otherwise: "prop bed" and
+  // "prop lever kind=lever" take the template's name, "prop tree1 kind=pillar" is tree1.
+  std::string name =
+      e.kind == "prop" && (!e.has("kind") || e.name == kind) ? std::string() : e.name;
   if (name.empty()) {
     auto t = lib_.templates.find(kind);
-    name = t != lib_.templates.end() && t->contains("name") ? (*t)["name"].get<std::string>()
-                                                            : kind;
+    name =
+        t != lib_.templates.end() && t->contains("name") ? (*t)["name"].get<std::string>() : kind;
   }
   if (e.has("route") && !route_ids_.count(read_.text(e, "route"))) {
     read_.problem(e, "no route \"" + read_.text(e, "route") + "\" is declared above");
@@ -424,9 +431,8 @@ void Builder::thing(const Entry& e) {
     enemies_.push_back(local);
     // The orchestrator places each enemy on its start transform.
     std::string start = unique_local(e, local + "_start");
-    actors_->push_back({{"id", id(start)},
-                        {"name", name + " Start"},
-                        {"transform", o["transform"]}});
+    actors_->push_back(
+        {{"id", id(start)}, {"name", name + " Start"}, {"transform", o["transform"]}});
     enemy_starts_.push_back(start);
     auto rid = route_ids_.find(read_.text(e, "route"));
     enemy_routes_.push_back(rid == route_ids_.end() ? std::string() : rid->second);
@@ -483,8 +489,8 @@ Level Builder::build(const std::vector<Entry>& entries) {
   for (const Entry& e : entries)
     if (e.kind == "level") head = &e;
   if (!head) {
-    problems_.push_back({entries.empty() ? "" : entries[0].file, 1,
-                         "a house file starts with a \"level N\" line"});
+    problems_.push_back(
+        {entries.empty() ? "" : entries[0].file, 1, "a house file starts with a \"level N\" line"});
     return level_;
   }
   level_.number = static_cast<int>(is_number_text(head->name) ? std::stod(head->name) : 0);
@@ -507,10 +513,9 @@ Level Builder::build(const std::vector<Entry>& entries) {
                                 root_["name"].get<std::string>())
                    : Json::array();
   root_["components"] = comps;
-  root_["children"] = Json::array({{{"id", id("geometry")}, {"name", level_.name},
-                                    {"children", Json::array()}},
-                                   {{"id", id("actors")}, {"name", "Actors"},
-                                    {"children", Json::array()}}});
+  root_["children"] =
+      Json::array({{{"id", id("geometry")}, {"name", level_.name}, {"children", Json::array()}},
+                   {{"id", id("actors")}, {"name", "Actors"}, {"children", Json::array()}}});
   geometry_ = &root_["children"][0]["children"];
   actors_ = &root_["children"][1]["children"];
 
@@ -539,16 +544,16 @@ Level Builder::build(const std::vector<Entry>& entries) {
       thing(e);
     else if (k == "player") {
       player_ = unique_local(e, "PlayerPos");
-      actors_->push_back({{"id", id(player_)},
-                          {"name", "PlayerPos"},
-                          {"transform", transform(read_.vec3(e, "at", 0.0),
-                                                  read_.number(e, "rot", 0.0))}});
+      actors_->push_back(
+          {{"id", id(player_)},
+           {"name", "PlayerPos"},
+           {"transform", transform(read_.vec3(e, "at", 0.0), read_.number(e, "rot", 0.0))}});
     } else if (k == "clown") {
       special_pos_ = unique_local(e, "SpecialEnemyPos");
-      actors_->push_back({{"id", id(special_pos_)},
-                          {"name", "SpecialEnemyPos"},
-                          {"transform", transform(read_.vec3(e, "at", 0.0),
-                                                  read_.number(e, "rot", 0.0))}});
+      actors_->push_back(
+          {{"id", id(special_pos_)},
+           {"name", "SpecialEnemyPos"},
+           {"transform", transform(read_.vec3(e, "at", 0.0), read_.number(e, "rot", 0.0))}});
     } else if (k == "cutcam")
       camera_rig(e, false);
     else if (k == "endcam")
@@ -565,8 +570,7 @@ Level Builder::build(const std::vector<Entry>& entries) {
   };
   auto refs = [&](const std::vector<std::string>& locals, const std::string& type = "") {
     Json a = Json::array();
-    for (const auto& l : locals)
-      a.push_back(l.empty() ? Json(nullptr) : Json("@" + id(l) + type));
+    for (const auto& l : locals) a.push_back(l.empty() ? Json(nullptr) : Json("@" + id(l) + type));
     return a;
   };
   Json& r = level_.record;
@@ -596,7 +600,8 @@ Library read_library(const Json& json, const std::string& file,
                      std::vector<SourceProblem>& problems) {
   Library lib;
   if (!json.is_object() || !json.contains("materials") || !json.contains("templates")) {
-    problems.push_back({file, 1, "the props library is an object with \"materials\" and \"templates\""});
+    problems.push_back(
+        {file, 1, "the props library is an object with \"materials\" and \"templates\""});
     return lib;
   }
   lib.materials = json["materials"];
@@ -692,8 +697,9 @@ std::map<std::string, std::string> generate(const std::string& content_dir,
             [](const Level& a, const Level& b) { return a.number < b.number; });
   for (std::size_t i = 0; i < levels.size(); ++i)
     if (levels[i].number != static_cast<int>(i + 1))
-      problems.push_back({"houses", 0, "levels must run 1, 2, 3 ... without gaps; level " +
-                                           std::to_string(i + 1) + " is missing or doubled"});
+      problems.push_back({"houses", 0,
+                          "levels must run 1, 2, 3 ... without gaps; level " +
+                              std::to_string(i + 1) + " is missing or doubled"});
   out["assets/house_materials.json"] = write_json(build_materials(lib));
 
   const fs::path gameplay_path = root / "scenes" / "gameplay.json";
@@ -703,7 +709,8 @@ std::map<std::string, std::string> generate(const std::string& content_dir,
       // Written as the gameplay scene has always been written, so only the two fields change.
       if (splice_gameplay(gameplay, levels)) out["scenes/gameplay.json"] = gameplay.dump(2) + "\n";
     } catch (const std::exception& ex) {
-      problems.push_back({"scenes/gameplay.json", 1, std::string("not readable JSON: ") + ex.what()});
+      problems.push_back(
+          {"scenes/gameplay.json", 1, std::string("not readable JSON: ") + ex.what()});
     }
   }
   return out;

@@ -27,9 +27,9 @@ Library read_library(const Json& json, const std::string& file,
 struct Level {
   int number = 0;
   std::string name;
-  Json scene;                     // the level's scene file
-  Json record;                    // its LevelSetting
-  std::string description;        // ObjectiveHandler.ObjectiveDescriptions entry
+  Json scene;               // the level's scene file
+  Json record;              // its LevelSetting
+  std::string description;  // ObjectiveHandler.ObjectiveDescriptions entry
 };
 
 Level build_level(const std::vector<Entry>& entries, const Library& library,

@@ -18,8 +18,7 @@ bool Entry::flag(std::string_view word) const {
 namespace {
 
 // Reads one token starting at `i`; quoted parts are unescaped. False on an unclosed quote.
-bool next_token(std::string_view line, std::size_t& i, std::string& out, bool& ok,
-                bool& quoted) {
+bool next_token(std::string_view line, std::size_t& i, std::string& out, bool& ok, bool& quoted) {
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   if (i >= line.size() || line[i] == '#') return false;
   out.clear();
@@ -99,8 +98,8 @@ std::vector<Entry> parse_source(std::string_view text, const std::string& file,
 }
 
 void Reader::problem(const Entry& e, std::string message) const {
-  problems_->push_back({e.file, e.line, e.kind + (e.name.empty() ? "" : " " + e.name) + ": " +
-                                            std::move(message)});
+  problems_->push_back(
+      {e.file, e.line, e.kind + (e.name.empty() ? "" : " " + e.name) + ": " + std::move(message)});
 }
 
 std::string Reader::text(const Entry& e, const std::string& key, std::string fallback) const {

@@ -53,8 +53,10 @@ TEST(HouseSource, ProblemsNameTheFileAndLine) {
   const Case cases[] = {
       {"room A from=0,0 to=x,1\n", "t.house:5: room A: \"to\" must be numbers"},
       {"wall from=0,0 to=4,0 doors=3.8/1\n", "t.house:5: wall: the opening at 3.8/1 does not fit"},
-      {"wall from=0,0 to=4,0 doors=1/1;1.5/1\n", "t.house:5: wall: two openings of the wall overlap"},
-      {"item Doll kind=teapot at=0,0\n", "t.house:5: item Doll: the props library has no \"teapot\""},
+      {"wall from=0,0 to=4,0 doors=1/1;1.5/1\n",
+       "t.house:5: wall: two openings of the wall overlap"},
+      {"item Doll kind=teapot at=0,0\n",
+       "t.house:5: item Doll: the props library has no \"teapot\""},
       {"enemy G kind=guard at=0,0 route=nowhere\n", "no route \"nowhere\" is declared above"},
       {"sofa at=0,0\n", "t.house:5: sofa: \"sofa\" is not a kind of house entry"},
       {"room A from=0,0 to=1,1 floor=marble\n", "no material \"marble\""},
@@ -89,11 +91,12 @@ TEST(HouseBuilder, WallsLeaveGapsForDoorsAndWindows) {
   // Solid 0-0.5, lintel over the door, 1.5-3 full, sill and header of the window, 5-6 full.
   std::vector<std::array<double, 4>> got;  // x, y, width, height
   for (const Json& p : geometry[0]["children"])
-    got.push_back({p["transform"]["position"][0].get<double>(), p["transform"]["position"][1].get<double>(),
-                   p["transform"]["scale"][0].get<double>(), p["transform"]["scale"][1].get<double>()});
-  std::vector<std::array<double, 4>> want = {{0.25, 1.5, 0.5, 3},   {1, 2.55, 1, 0.9},
-                                             {2.25, 1.5, 1.5, 3},   {4, 0.45, 2, 0.9},
-                                             {4, 2.5, 2, 1},        {5.5, 1.5, 1, 3}};
+    got.push_back(
+        {p["transform"]["position"][0].get<double>(), p["transform"]["position"][1].get<double>(),
+         p["transform"]["scale"][0].get<double>(), p["transform"]["scale"][1].get<double>()});
+  std::vector<std::array<double, 4>> want = {{0.25, 1.5, 0.5, 3}, {1, 2.55, 1, 0.9},
+                                             {2.25, 1.5, 1.5, 3}, {4, 0.45, 2, 0.9},
+                                             {4, 2.5, 2, 1},      {5.5, 1.5, 1, 3}};
   EXPECT_EQ(got, want);
 }
 
@@ -146,9 +149,11 @@ TEST(HouseBuilder, TheRecordFollowsTheLinesInOrder) {
 }
 
 TEST(JsonWriter, ShortValuesStayOnOneLine) {
-  Json j = Json::parse(R"({"a": [1, 2, 3], "b": {"c": "d"}, "long": ["xxxxxxxxxxxxxxxxxxxx", "yyyyyyyyyyyyyyyyyyyy"]})");
+  Json j = Json::parse(
+      R"({"a": [1, 2, 3], "b": {"c": "d"}, "long": ["xxxxxxxxxxxxxxxxxxxx", "yyyyyyyyyyyyyyyyyyyy"]})");
   EXPECT_EQ(write_json(j, 40),
-            "{\n  \"a\": [1,2,3],\n  \"b\": {\"c\":\"d\"},\n  \"long\": [\n    \"xxxxxxxxxxxxxxxxxxxx\",\n"
+            "{\n  \"a\": [1,2,3],\n  \"b\": {\"c\":\"d\"},\n  \"long\": [\n    "
+            "\"xxxxxxxxxxxxxxxxxxxx\",\n"
             "    \"yyyyyyyyyyyyyyyyyyyy\"\n  ]\n}\n");
   EXPECT_EQ(Json::parse(write_json(j, 40)), j);
 }
