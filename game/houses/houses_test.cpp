@@ -20,7 +20,7 @@
 namespace game {
 namespace {
 
-constexpr int kLevels = 1;  // levels authored in content/houses so far
+constexpr int kLevels = 7;
 
 std::filesystem::path content_dir() {
   const char* root = std::getenv("CREAK_SOURCE_DIR");
@@ -107,8 +107,9 @@ class GameplaySceneTest : public ::testing::Test {
 
   // Loads the gameplay scene as the game does once a level has been chosen.
   void load(int level) {
-    engine::GameObject& gm = world_.create_object("GameManager");
-    gm.add_component<GameManager>().SelectedLevel = level;
+    // The game manager outlives scene changes: the first one of the run carries the level.
+    if (!GameManager::Instance) world_.create_object("GameManager").add_component<GameManager>();
+    GameManager::Instance->SelectedLevel = level;
     ASSERT_TRUE(scenes().load_scene_now("GamePlay"));
     for (const auto& p : scenes().last_problems()) ADD_FAILURE() << p.text();
   }

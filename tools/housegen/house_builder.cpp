@@ -635,7 +635,6 @@ bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels) {
     records.push_back(l.record);
     descriptions.push_back(l.description);
   }
-  bool found = false;
   std::function<void(Json&)> visit = [&](Json& objects) {
     if (!objects.is_array()) return;
     for (Json& o : objects) {
@@ -644,17 +643,37 @@ bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels) {
         for (Json& c : o["components"]) {
           if (c.value("type", "") == "GamePlayHandler") {
             c["GameLevel"] = records;
-            found = true;
           } else if (c.value("type", "") == "ObjectiveHandler") {
             c["ObjectiveDescriptions"] = descriptions;
-            found = true;
           }
         }
       if (o.contains("children")) visit(o["children"]);
     }
   };
-  if (gameplay.contains("objects")) visit(gameplay["objects"]);
-  return found;
+  if (!gameplay.contains("objects") || !gameplay["objects"].is_array()) return false;
+  Json& objects = gameplay["objects"];
+  visit(objects);
+  // One include per house, where the houses stood before (at the end the first time).
+  Json kept = Json::array();
+  std::size_t at = std::string::npos;
+  for (Json& o : objects) {
+    if (o.is_object() && o.size() == 1 && o.contains("include") && o["include"].is_string() &&
+        o["include"].get<std::string>().rfind("levels/", 0) == 0) {
+      if (at == std::string::npos) at = kept.size();
+      continue;
+    }
+    kept.push_back(std::move(o));
+  }
+  if (at == std::string::npos) at = kept.size();
+  Json out = Json::array();
+  for (std::size_t i = 0; i <= kept.size(); ++i) {
+    if (i == at)
+      for (const Level& l : levels)
+        out.push_back({{"include", "levels/level_" + std::to_string(l.number) + ".json"}});
+    if (i < kept.size()) out.push_back(std::move(kept[i]));
+  }
+  objects = std::move(out);
+  return true;
 }
 
 std::map<std::string, std::string> generate(const std::string& content_dir,
