@@ -386,6 +386,7 @@ Json Builder::instantiate(const Entry& e, const std::string& kind, const std::st
     return o;
   }
   const Json& t = *it;
+  ++level_.kinds[kind];
   for (const char* key : {"tag", "layer"})
     if (t.contains(key)) o[key] = substitute(t[key], e, id(local), name);
   if (!active) o["active"] = false;
@@ -425,8 +426,15 @@ void Builder::thing(const Entry& e) {
   const bool interactable = e.flag("interactable");
   const bool switched = item || enemy || interactable || e.flag("inactive");
   Json o = instantiate(e, kind, local, name, !switched);
-  if (item) items_.push_back(local);
-  if (interactable) interactables_.push_back(local);
+  if (item) {
+    items_.push_back(local);
+    level_.item_names.push_back(name);
+    level_.item_kinds.push_back(kind);
+  }
+  if (interactable) {
+    interactables_.push_back(local);
+    level_.interactable_names.push_back(name);
+  }
   if (enemy) {
     enemies_.push_back(local);
     // The orchestrator places each enemy on its start transform.
@@ -451,7 +459,10 @@ void Builder::door(const Entry& e) {
   kinds_[local] = "door";
   const bool interactable = e.flag("interactable");
   Json o = instantiate(copy, kind, local, copy.name, !interactable);
-  if (interactable) interactables_.push_back(local);
+  if (interactable) {
+    interactables_.push_back(local);
+    level_.interactable_names.push_back(copy.name);
+  }
   (interactable ? actors_ : geometry_)->push_back(std::move(o));
 }
 
@@ -590,6 +601,11 @@ Level Builder::build(const std::vector<Entry>& entries) {
   r["EndCam"] = ref(end_cam_);
   r["ObjectiveTasks"] = objectives_;
   r["EnemiesToKill"] = static_cast<int>(enemies_.size());
+  level_.enemies = static_cast<int>(enemies_.size());
+  level_.cut_scene = !cut_cams_.empty();
+  level_.closing_shot = !end_cam_.empty();
+  level_.clown = !special_pos_.empty() && !special_way_.empty();
+  level_.file = head->file;
   level_.scene = {{"objects", Json::array({root_})}};
   return level_;
 }
@@ -612,6 +628,73 @@ Library read_library(const Json& json, const std::string& file,
 Level build_level(const std::vector<Entry>& entries, const Library& library,
                   std::vector<SourceProblem>& problems) {
   return Builder(library, problems).build(entries);
+}
+
+void check_rules(const Level& l, std::vector<SourceProblem>& problems) {
+  auto need = [&](bool ok, const std::string& what) {
+    if (!ok) problems.push_back({l.file, 1, "level " + std::to_string(l.number) + " " + what});
+  };
+  auto has = [&](const std::string& kind) {
+    auto it = l.kinds.find(kind);
+    return it != l.kinds.end() && it->second > 0;
+  };
+  auto named = [](const std::vector<std::string>& names, const std::string& n) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+  };
+  // Items the probe counts: the grab button takes them by these names.
+  auto probe_items = [&] {
+    if (l.item_names.empty()) return false;
+    for (const auto& n : l.item_names)
+      if (n != "Doll" && n != "Bear" && n != "Ammo_AK47" && n != "Pickup") return false;
+    return true;
+  };
+  const int n = l.number;
+  need(l.clown, "needs the clown: a \"clown\" line and a \"special\" route tagged Way");
+  // Levels whose closing camera waits before the panel show the house once more.
+  if (n >= 1 && n <= 6) need(l.closing_shot, "needs an \"endcam\" for its closing shot");
+  if (n == 5)
+    need(!l.cut_scene, "has no cut-scene: its \"cutcam\" would stay on for the whole level");
+  else if (n >= 1 && n <= 7)
+    need(l.cut_scene, "needs a \"cutcam\" for its opening cut-scene");
+  switch (n) {
+    case 1:
+      // The lever powers the interactables, so it cannot be one of them.
+      need(has("lever") && !named(l.interactable_names, "Lever"),
+           "needs a \"Lever\" that is not among its interactables, to power the house");
+      need(named(l.interactable_names, "sleeping bag"),
+           "needs an interactable \"sleeping bag\" that ends the night");
+      need(has("first_enter"), "needs a first_enter zone that advances the objective");
+      need(probe_items(), "needs items to steal that the grab button takes (Doll, Bear, ...)");
+      break;
+    case 2:
+      need(l.enemies > 0, "needs enemies: the last one's death completes it");
+      need(has("strongbox"), "needs a strongbox pick-up that wakes the enemies and ends it");
+      break;
+    case 3:
+      need(has("marker"), "needs a marker zone");
+      need(has("first_catch"), "needs a first_catch zone");
+      need(probe_items(), "needs items to steal that the grab button takes (Doll, Bear, ...)");
+      break;
+    case 4:
+      for (const char* item : {"Doll", "Bear", "Ammo_AK47"})
+        need(named(l.item_names, item), std::string("needs the item \"") + item + "\"");
+      need(probe_items(), "takes only items the grab button counts");
+      break;
+    case 5:
+      need(l.enemies > 0, "needs enemies to kill");
+      need(std::find(l.item_kinds.begin(), l.item_kinds.end(), "cashbox") != l.item_kinds.end(),
+           "needs a cashbox item taken by walking up to it");
+      break;
+    case 6:
+      need(l.enemies > 0, "needs enemies to kill");
+      need(has("first_enter"), "needs a first_enter zone that starts the closing shot");
+      break;
+    case 7:
+      need(has("trap"), "needs a trap zone that ends the clown");
+      break;
+    default:
+      break;
+  }
 }
 
 Json build_materials(const Library& library) {
@@ -714,6 +797,7 @@ std::map<std::string, std::string> generate(const std::string& content_dir,
   }
   std::sort(levels.begin(), levels.end(),
             [](const Level& a, const Level& b) { return a.number < b.number; });
+  for (const Level& l : levels) check_rules(l, problems);
   for (std::size_t i = 0; i < levels.size(); ++i)
     if (levels[i].number != static_cast<int>(i + 1))
       problems.push_back({"houses", 0,

@@ -30,10 +30,22 @@ struct Level {
   Json scene;               // the level's scene file
   Json record;              // its LevelSetting
   std::string description;  // ObjectiveHandler.ObjectiveDescriptions entry
+
+  // What the level holds, for the checks of its rules: props library kinds by use, and the
+  // names of its items to steal and interactables in record order.
+  std::map<std::string, int> kinds;
+  std::vector<std::string> item_names, item_kinds, interactable_names;
+  int enemies = 0;
+  bool cut_scene = false, closing_shot = false, clown = false;
+  std::string file;  // the house file, for problems
 };
 
 Level build_level(const std::vector<Entry>& entries, const Library& library,
                   std::vector<SourceProblem>& problems);
+
+// The game's rules for each level number, checked against what the house holds so that every
+// way its rules give to win the level has the content it needs. Problems name the house file.
+void check_rules(const Level& level, std::vector<SourceProblem>& problems);
 
 // The shared-asset file of every material the library names.
 Json build_materials(const Library& library);

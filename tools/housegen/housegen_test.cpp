@@ -2,6 +2,10 @@
 // doors and windows, and how a level's record is put together from its lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "tools/housegen/house_builder.h"
 
 namespace housegen {
@@ -146,6 +150,85 @@ TEST(HouseBuilder, TheRecordFollowsTheLinesInOrder) {
     }
   }
   EXPECT_TRUE(saw_guard && saw_doll);
+}
+
+Library shipped_library() {
+  const char* root = std::getenv("CREAK_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/content/houses/props.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<SourceProblem> problems;
+  Library lib = read_library(Json::parse(text.str()), "props.json", problems);
+  EXPECT_TRUE(problems.empty());
+  return lib;
+}
+
+// A level's rules ask for the content that each of its ways to be won needs.
+TEST(HouseRules, EachLevelAsksForWhatItsRulesNeed) {
+  const std::string common =
+      "describe \"d\"\nobjective \"o\"\nplayer at=0,0\n"
+      "route W tag=Way special points=0,5;5,5\nclown at=0,5\n";
+  const std::string cams = "cutcam path=0,3,-5 look=0,1,0\nendcam path=0,3,-5 look=0,1,0\n";
+  struct Case {
+    int level;
+    std::string body;
+    const char* problem;  // nullptr: the level is complete
+  };
+  const Case cases[] = {
+      {1,
+       cams + "prop lever kind=lever at=0,0\nprop sleeping_bag at=1,0 interactable\n"
+              "prop Door kind=first_enter at=0,0 size=1,1,1\nitem Doll kind=doll at=2,0\n",
+       nullptr},
+      {1,
+       cams + "prop lever kind=lever at=0,0 interactable\nprop sleeping_bag at=1,0 interactable\n"
+              "prop Door kind=first_enter at=0,0 size=1,1,1\nitem Doll kind=doll at=2,0\n",
+       "not among its interactables"},
+      {1,
+       cams + "prop lever kind=lever at=0,0\nprop sleeping_bag at=1,0 interactable\n"
+              "prop Door kind=first_enter at=0,0 size=1,1,1\nitem Box kind=cashbox at=2,0\n",
+       "items to steal that the grab button takes"},
+      {2, cams + "prop strongbox at=0,0\n", "needs enemies"},
+      {3, cams + "prop M kind=marker at=0,0 size=1,1,1\nitem Bear kind=bear at=0,0\n",
+       "needs a first_catch zone"},
+      {4, cams + "item Doll kind=doll at=0,0\nitem Bear kind=bear at=1,0\n",
+       "needs the item \"Ammo_AK47\""},
+      {5,
+       cams + "route R points=0,0;1,1\nenemy G kind=patroller at=0,0 route=R\n"
+              "item Case kind=cashbox at=0,0\n",
+       "has no cut-scene"},
+      {6,
+       "cutcam path=0,3,-5 look=0,1,0\nprop Z kind=first_enter at=0,0 size=1,1,1\n"
+       "route R points=0,0;1,1\nenemy G kind=patroller at=0,0 route=R\n",
+       "needs an \"endcam\""},
+      {7, "cutcam path=0,3,-5 look=0,1,0\n", "needs a trap zone"},
+      {7, "cutcam path=0,3,-5 look=0,1,0\nprop T kind=trap at=0,0 size=1,1,1\n", nullptr},
+  };
+  const Library lib = shipped_library();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ": " + c.body);
+    std::vector<SourceProblem> problems;
+    std::string text = "level " + std::to_string(c.level) + "\n" + common + c.body;
+    Level l = build_level(parse_source(text, "t.house", problems), lib, problems);
+    ASSERT_TRUE(problems.empty()) << problems[0].text();
+    check_rules(l, problems);
+    if (!c.problem) {
+      EXPECT_TRUE(problems.empty()) << problems[0].text();
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << problems[0].text() << " / " << problems.back().text();
+    EXPECT_NE(problems[0].text().find(c.problem), std::string::npos) << problems[0].text();
+    EXPECT_EQ(problems[0].file, "t.house");
+  }
+  // The clown hunts in every level.
+  std::vector<SourceProblem> problems;
+  Level l = build_level(
+      parse_source("level 7\ndescribe \"d\"\nobjective \"o\"\nplayer at=0,0\n"
+                   "cutcam path=0,3,-5 look=0,1,0\nprop T kind=trap at=0,0 size=1,1,1\n",
+                   "t.house", problems),
+      lib, problems);
+  check_rules(l, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].text().find("needs the clown"), std::string::npos);
 }
 
 TEST(JsonWriter, ShortValuesStayOnOneLine) {
