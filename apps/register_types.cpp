@@ -13,6 +13,7 @@
 #include "game/houses/register_houses_types.h"
 #include "game/menu/register_menu_types.h"
 #include "game/online/register_online_types.h"
+#include "kit/register_types.h"
 
 // A plain list, in dependency order: engine modules, the kit, the SDK layers, then the game.
 void register_all_types(engine::TypeRegistry& registry) {
@@ -23,6 +24,7 @@ void register_all_types(engine::TypeRegistry& registry) {
   engine::register_ui_types(registry);
   engine::physics::register_types(registry);
   engine::nav::register_types(registry);
+  kit::register_types(registry);
   game::register_core_types(registry);
   game::register_ads_types(registry);
   game::register_online_types(registry);
