@@ -453,6 +453,8 @@ void Builder::door(const Entry& e) {
   Entry copy = e;
   copy.attrs["open"] = e.flag("open") ? "1" : "0";
   copy.attrs["locked"] = e.flag("locked") ? "true" : "false";
+  // An open door starts swung on its hinge, as its open rotation says.
+  copy.attrs["swing"] = e.flag("open") ? "-100" : "0";
   if (copy.name.empty()) copy.name = "Door";
   std::string kind = read_.text(copy, "kind", "door");
   std::string local = unique_local(copy, copy.name);
@@ -480,16 +482,25 @@ void Builder::camera_rig(const Entry& e, bool closing) {
   double yaw = std::atan2(dx, dz) * 180 / kPi;
   double pitch = -std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * 180 / kPi;
   o["transform"] = transform(path[0], yaw, nullptr, pitch);
-  // The path the rig moves along, for the camera-path animation.
-  Json pts = Json::array();
-  for (const V3& p : path) pts.push_back(vec(p));
+  // A rig with more than one stop moves along them over `time` seconds: a camera path asset
+  // that the rig's animator plays from the moment the rig is switched on.
   if (path.size() > 1) {
-    Json& kids = o["children"];
-    if (!kids.is_array()) kids = Json::array();
+    double seconds = read_.number(e, "time", 0.0);
+    if (seconds <= 0) read_.problem(e, "a camera path of several stops needs \"time\" in seconds");
+    std::string clip = "house_l" + std::to_string(level_.number) + (closing ? "_end" : "_cut");
+    Json points = Json::array();
     for (std::size_t i = 0; i < path.size(); ++i)
-      kids.push_back({{"name", "PathPoint" + std::to_string(i + 1)},
-                      {"transform", transform({path[i][0] - path[0][0], path[i][1] - path[0][1],
-                                               path[i][2] - path[0][2]})}});
+      points.push_back({{"time", tidy(seconds * static_cast<double>(i) / (path.size() - 1))},
+                        {"position", vec(path[i])},
+                        {"look_at", vec(look)}});
+    level_.paths.push_back({{"type", "CameraPath"},
+                            {"name", clip},
+                            {"loop", false},
+                            {"interpolation", "Smooth"},
+                            {"points", points}});
+    Json& comps = o["components"];
+    if (!comps.is_array()) comps = Json::array();
+    comps.push_back({{"type", "Animator"}, {"clip", "anim:" + clip}});
   }
   (closing ? end_cam_ : cut_cams_) = local;
   actors_->push_back(std::move(o));
@@ -804,6 +815,10 @@ std::map<std::string, std::string> generate(const std::string& content_dir,
                           "levels must run 1, 2, 3 ... without gaps; level " +
                               std::to_string(i + 1) + " is missing or doubled"});
   out["assets/house_materials.json"] = write_json(build_materials(lib));
+  Json paths = Json::array();
+  for (const Level& l : levels)
+    for (const Json& p : l.paths) paths.push_back(p);
+  out["assets/house_paths.json"] = write_json({{"assets", paths}});
 
   const fs::path gameplay_path = root / "scenes" / "gameplay.json";
   if (fs::exists(gameplay_path)) {

@@ -38,6 +38,7 @@ struct Level {
   int enemies = 0;
   bool cut_scene = false, closing_shot = false, clown = false;
   std::string file;  // the house file, for problems
+  Json paths = Json::array();  // camera path assets of its rigs
 };
 
 Level build_level(const std::vector<Entry>& entries, const Library& library,
