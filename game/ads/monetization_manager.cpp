@@ -225,6 +225,7 @@ void MonetizationManager::HandleShowResult(sdk::ads::ShowResult result) {
       break;
     case sdk::ads::ShowResult::Finished:
       engine::log::info("The ad was successfully shown.");
+      rewarded_video_watched.invoke();
       break;
   }
 }
@@ -315,6 +316,7 @@ void MonetizationManager::HandleRewardBasedVideoRewarded(sdk::ads::AdObject&,
   engine::log::info("HandleRewardBasedVideoRewarded event received for " +
                     number_text(args.amount) + " " + args.type);
   game_object().world().broadcast_message(game_object(), "RewardedVideoComplete");
+  rewarded_video_watched.invoke();
   RequestRewardBasedVideo();
 }
 

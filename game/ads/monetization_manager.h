@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/event.h"
 #include "engine/core/sequence.h"
 #include "sdk/ads/ad_event.h"
 #include "sdk/ads/first_network.h"
@@ -42,6 +43,8 @@ class MonetizationManager : public engine::Behaviour {
   std::string TesselGameId;
   std::string PlacementID = "banner";
   static inline const std::string RewardedPlacementId = "rewardedVideo";
+  // Raised once for each rewarded video watched to its end, on either network.
+  engine::Event rewarded_video_watched;
 
   void awake() override;
   void start() override;
