@@ -153,6 +153,13 @@ void GamePlayHandler::ItemToSteal() {
   LevelSetting& record = level();
   if (record.itemsToSteal.empty()) return;
   engine::log::info("items to steal are present..........");
+  // Every call after the first follows the pick-up of the item activated last.
+  if (credited_items_ < currentItem) {
+    const auto taken = static_cast<std::size_t>(credited_items_++);
+    UIManager& ui = *UIManager::Instance;
+    ui.AddScore();
+    ui.UpdateCash(taken < record.itemsValue.size() ? record.itemsValue[taken] : 0);
+  }
   if (static_cast<std::size_t>(currentItem) < record.itemsToSteal.size()) {
     record.itemsToSteal[static_cast<std::size_t>(currentItem)]->set_active(true);
     ++currentItem;
@@ -192,6 +199,7 @@ engine::Sequence GamePlayHandler::StartEndCam() {
 
 void GamePlayHandler::Enemykiller() {
   engine::log::info("One MOre Dead");
+  UIManager::Instance->AddScore();
   --currentEnemy;
   if (currentEnemy <= 0 && kill_all_completes(level_number())) {
     engine::log::info("Level Complete");

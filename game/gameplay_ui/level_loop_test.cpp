@@ -244,12 +244,23 @@ TEST_F(LevelLoopTest, ItemsFollowOneAnotherAndObjectivesStopAtTheLast) {
   engine::log::Capture log;
   start_level(5);
   world.frame();
+  const int score = data().TotalScores, cash = data().Cash;
   EXPECT_TRUE(obj("item1").active_self());
-  orchestrator().ItemToSteal();
+  EXPECT_EQ(data().TotalScores, score);
+  orchestrator().ItemToSteal();  // the first item taken
   EXPECT_TRUE(obj("item2").active_self());
+  EXPECT_EQ(data().TotalScores, score + 10);
+  EXPECT_EQ(data().Cash, cash + 25);
   log.clear();
-  orchestrator().ItemToSteal();
+  orchestrator().ItemToSteal();  // the last one taken
   EXPECT_EQ(log.count("items to steal are present.........."), 1u);
+  EXPECT_EQ(data().TotalScores, score + 20);
+  EXPECT_EQ(data().Cash, cash + 65);
+  EXPECT_EQ(comp<engine::Text>("cash").text, std::to_string(cash + 65));
+  orchestrator().ItemToSteal();  // nothing left to take
+  EXPECT_EQ(data().Cash, cash + 65);
+  orchestrator().Enemykiller();
+  EXPECT_EQ(data().TotalScores, score + 30);
   orchestrator().AddObjective();
   EXPECT_EQ(comp<engine::Text>("objective_line").text, "Open the safe");
   orchestrator().AddObjective();
