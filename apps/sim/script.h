@@ -36,14 +36,16 @@ struct Command {
     Dump,
     Key,
     Pointer,
+    Until,
+    Play,
     Quit
   };
   Kind kind = Kind::Quit;
   int line = 0;
-  std::string
-      text;  // Start: the scene (empty: the first); Click: the object; Setting, Key: the name
-  double seconds = 0;
-  std::int64_t frames = 0;
+  std::string text;  // Start: the scene (empty: the first); Click: the object; Setting, Key: the
+                     // name; Until: the text looked for
+  double seconds = 0;       // Run; Until: the most unscaled time to wait
+  std::int64_t frames = 0;  // Frames; Play: the level
   Target target;
   std::optional<Json> value;  // Call: the argument; Set, Setting: the value
   bool down = false;          // Key, Pointer
