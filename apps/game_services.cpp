@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "apps/player_bot.h"
 #include "apps/register_types.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -112,6 +113,7 @@ engine::sim::Hooks game_hooks() {
     return std::make_unique<UiInputDriver>(world);
   };
   hooks.play = play_level;
+  hooks.make_player_bot = make_player_bot;
   return hooks;
 }
 

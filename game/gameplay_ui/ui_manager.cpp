@@ -66,7 +66,7 @@ void UIManager::awake() {
 void UIManager::on_destroy() {
   // The ad manager outlives this scene.
   if (auto* manager = reward_source_.get())
-    manager->rewarded_video_watched.remove_listener(reward_listener_);
+    manager->OnRewardedVideoCompleted.remove_listener(reward_listener_);
   reward_source_ = nullptr;
   reward_listener_ = 0;
 }
@@ -78,7 +78,7 @@ void UIManager::start() {
   if (auto* manager = ads()) {
     reward_source_ = manager;
     reward_listener_ =
-        manager->rewarded_video_watched.add_listener([this] { rewarded_video_completed(); });
+        manager->OnRewardedVideoCompleted.add_listener([this] { rewarded_video_completed(); });
   }
 
   const std::int32_t level = GameManager::Instance->SelectedLevel;
@@ -182,7 +182,7 @@ void UIManager::AddScore() { Gdata->TotalScores += 10; }
 
 void UIManager::UpdateCash(std::int32_t val) {
   Gdata->Cash += val;
-  Cashtxt->text = std::to_string(Gdata->Cash);
+  if (Cashtxt) Cashtxt->text = std::to_string(Gdata->Cash);
 }
 
 void UIManager::OnLevelCompletePannelShow() {
