@@ -10,6 +10,7 @@
 #include "game/ads/register_ads_types.h"
 #include "game/core/register_core_types.h"
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/interaction/register_interaction_types.h"
 #include "game/menu/register_menu_types.h"
 #include "game/online/register_online_types.h"
 #include "kit/register_types.h"
@@ -28,5 +29,6 @@ void register_all_types(engine::TypeRegistry& registry) {
   game::register_ads_types(registry);
   game::register_online_types(registry);
   game::register_gameplay_ui_types(registry);
+  game::register_interaction_types(registry);
   game::register_menu_types(registry);
 }
