@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include "engine/core/time.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/character_motion.h"
 #include "engine/physics/collision_world.h"
 #include "engine/physics/physics_system.h"
@@ -167,3 +169,152 @@ void BM_CharacterMove(benchmark::State& state) {
 BENCHMARK(BM_CharacterMove)->Arg(100)->Arg(10000);
 
 }  // namespace
+
+// ---- A house at game scale -------------------------------------------------------------------
+// 513 static colliders (walls, floors and furniture under room objects under one house object),
+// 12 trigger zones, 10 kinematic bodies walking loops through the rooms and the zones, and a
+// character controller walking its own loop: what a gameplay level holds.
+namespace house {
+
+using engine::BoxCollider;
+using engine::CapsuleCollider;
+using engine::CharacterController;
+using engine::GameObject;
+using engine::Rigidbody;
+using engine::World;
+
+constexpr int kRoomsX = 4, kRoomsZ = 4;
+constexpr float kRoom = 8.0f;
+
+class ZoneCounter : public engine::Behaviour {
+ public:
+  int stays = 0;
+  void on_trigger_stay(engine::Collider&) override { ++stays; }
+};
+
+struct House {
+  World world{std::make_unique<engine::FixedStepClock>(0.02)};
+  std::vector<Rigidbody*> walkers;
+  CharacterController* player = nullptr;
+  std::int64_t step = 0;
+  int statics = 0;
+
+  House() {
+    std::mt19937 rng(513);
+    std::uniform_real_distribution<float> u01(0, 1);
+    GameObject& root = world.create_object("house");
+    auto solid = [&](GameObject& parent, Vec3 local, Vec3 size) {
+      GameObject& go = world.create_object("part", &parent.transform());
+      go.transform().set_local_position(local);
+      go.add_component<BoxCollider>().size = size;
+      ++statics;
+    };
+    solid(root, {kRoom * kRoomsX / 2, -0.5f, kRoom * kRoomsZ / 2},
+          {kRoom * kRoomsX, 1, kRoom * kRoomsZ});
+    for (int rx = 0; rx < kRoomsX; ++rx) {
+      for (int rz = 0; rz < kRoomsZ; ++rz) {
+        GameObject& room = world.create_object("room", &root.transform());
+        room.transform().set_local_position({rx * kRoom, 0, rz * kRoom});
+        // Four walls, each with a door gap, and a ceiling.
+        solid(room, {2, 1.5f, 0}, {4, 3, 0.2f});
+        solid(room, {7, 1.5f, 0}, {2, 3, 0.2f});
+        solid(room, {0, 1.5f, 2}, {0.2f, 3, 4});
+        solid(room, {0, 1.5f, 7}, {0.2f, 3, 2});
+        solid(room, {4, 3.1f, 4}, {8, 0.2f, 8});
+        // Furniture: 27 pieces along the walls, away from the walking loop.
+        for (int i = 0; i < 27; ++i) {
+          float along = 0.6f + 6.8f * u01(rng);
+          Vec3 at = i % 2 ? Vec3{along, 0.5f, 0.6f} : Vec3{0.6f, 0.5f, along};
+          GameObject& piece = world.create_object("furniture", &room.transform());
+          piece.transform().set_local_position(at);
+          piece.transform().set_local_rotation(Quat::angle_axis(90 * u01(rng), Vec3::up()));
+          piece.add_component<BoxCollider>().size = {0.3f + 0.3f * u01(rng), 1,
+                                                     0.3f + 0.3f * u01(rng)};
+          ++statics;
+        }
+      }
+    }
+    for (int i = 0; i < 12; ++i) {
+      GameObject& zone = world.create_object("zone");
+      zone.transform().set_position({4 + kRoom * (i % 4), 1, 4 + kRoom * (i / 4)});
+      auto& box = zone.add_component<BoxCollider>();
+      box.size = {2, 2, 2};
+      box.is_trigger = true;
+      zone.add_component<ZoneCounter>();
+    }
+    for (int i = 0; i < 10; ++i) {
+      GameObject& agent = world.create_object("agent");
+      agent.transform().set_position(walker_at(i, 0));
+      walkers.push_back(&agent.add_component<Rigidbody>());
+      auto& capsule = agent.add_component<CapsuleCollider>();
+      capsule.radius = 0.3f;
+      capsule.height = 1.8f;
+    }
+    GameObject& rig = world.create_object("player");
+    rig.transform().set_position({20, 1.01f, 20});
+    player = &rig.add_component<CharacterController>();
+    world.frame();  // starts, first sync and the tree rebuilt for the loaded level
+    world.frame();
+  }
+
+  // Each walker goes round the middle of a row of rooms, through the zones.
+  static Vec3 walker_at(int i, std::int64_t step) {
+    float t = static_cast<float>(step) * 0.02f * 0.4f + static_cast<float>(i);
+    float row = 4 + kRoom * static_cast<float>(i % 4);
+    return {row + 2 * std::cos(t), 0.9f, 16 + 12 * std::sin(t)};
+  }
+
+  void move_everything() {
+    ++step;
+    for (std::size_t i = 0; i < walkers.size(); ++i) {
+      walkers[i]->move_position(walker_at(static_cast<int>(i), step));
+    }
+    float t = static_cast<float>(step) * 0.02f;
+    player->move(Vec3{std::cos(t), 0, std::sin(t)} * 0.05f + Vec3{0, -0.01f, 0});
+  }
+};
+
+}  // namespace house
+
+// One fixed step as the game runs it: the bodies and the player move, then physics syncs,
+// finds its pairs and calls the zones' stay callbacks.
+void BM_HouseFixedStep(benchmark::State& state) {
+  house::House h;
+  auto& physics = engine::PhysicsSystem::of(h.world);
+  for (auto _ : state) {
+    h.move_everything();
+    physics.fixed_step(h.world);
+  }
+  state.counters["static_colliders"] = h.statics;
+}
+BENCHMARK(BM_HouseFixedStep)->Unit(benchmark::kMicrosecond);
+
+// The physics share of the step alone: sync, pairs and callbacks after the same moves.
+void BM_HouseFixedStepPhysicsOnly(benchmark::State& state) {
+  house::House h;
+  auto& physics = engine::PhysicsSystem::of(h.world);
+  for (auto _ : state) {
+    state.PauseTiming();
+    h.move_everything();
+    state.ResumeTiming();
+    physics.fixed_step(h.world);
+  }
+}
+BENCHMARK(BM_HouseFixedStepPhysicsOnly)->Unit(benchmark::kMicrosecond);
+
+// A whole game frame of the house: one fixed step, then an interaction probe's ray cast from
+// the player's eyes after the agents moved, paying whatever sync the frame needs.
+void BM_HouseFrameWithRaycast(benchmark::State& state) {
+  house::House h;
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    h.move_everything();
+    h.world.frame();
+    Vec3 eye = h.player->transform().position() + Vec3{0, 0.6f, 0};
+    float yaw = static_cast<float>(h.step % 360);
+    hits += engine::physics::raycast(eye, Quat::euler(0, yaw, 0) * Vec3::forward(), 3).has_value();
+  }
+  state.counters["hit_rate"] = static_cast<double>(hits) /
+                               static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_HouseFrameWithRaycast)->Unit(benchmark::kMicrosecond);

@@ -108,6 +108,7 @@ void BM_SaveGameRecord(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SaveGameRecord)->Unit(benchmark::kMicrosecond);
+// The save waits on the database's file writes: wall time is what the player waits.
+BENCHMARK(BM_SaveGameRecord)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

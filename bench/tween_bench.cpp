@@ -2,6 +2,7 @@
 // of it makes (the figure should read 0).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -110,7 +111,11 @@ void BM_FrameWithChainingTweens(benchmark::State& state) {
         .on_complete([&chain, t = targets[static_cast<std::size_t>(i)]] { chain(*t, 0); });
   }
   world.run_frames(20);
+  long before = g_allocations.load();
   for (auto _ : state) world.frame();
+  state.counters["allocations_per_frame"] =
+      static_cast<double>(g_allocations.load() - before) /
+      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["ns_per_tween"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * n,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

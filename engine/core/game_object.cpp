@@ -31,9 +31,37 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-Mat4 Transform::local_to_world() const {
-  Transform* p = parent();
-  return p ? p->local_to_world() * local_matrix() : local_matrix();
+void Transform::refresh_world() const {
+  // Same arithmetic as walking the parents on every read, so cached and uncached agree exactly.
+  if (Transform* p = parent()) {
+    const WorldPlacement& pw = p->world();
+    world_.matrix = pw.matrix * local_matrix();
+    world_.position = pw.matrix.transform_point(local_position_);
+    world_.rotation = (pw.rotation * local_rotation_).normalized();
+    world_.lossy_scale = engine::scale(pw.lossy_scale, local_scale_);
+  } else {
+    world_.matrix = local_matrix();
+    world_.position = local_position_;
+    world_.rotation = local_rotation_;
+    world_.lossy_scale = local_scale_;
+  }
+  world_stale_ = false;
+}
+
+void Transform::changed() {
+  ++change_count_;
+  ++game_object().world_->transform_changes_;
+  bool was_stale = world_stale_;
+  world_stale_ = true;
+  if (was_stale) return;  // its descendants are stale already
+  for (auto& child : game_object().children_) child->transform().ancestor_changed();
+}
+
+void Transform::ancestor_changed() {
+  if (world_stale_) return;
+  world_stale_ = true;
+  ++change_count_;
+  for (auto& child : game_object().children_) child->transform().ancestor_changed();
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
@@ -44,29 +72,16 @@ Vec3 Transform::inverse_transform_point(Vec3 world) const {
   return world_to_local().transform_point(world);
 }
 
-Vec3 Transform::position() const {
-  Transform* p = parent();
-  return p ? p->transform_point(local_position_) : local_position_;
-}
-
 void Transform::set_position(Vec3 world) {
   Transform* p = parent();
   local_position_ = p ? p->inverse_transform_point(world) : world;
-}
-
-Quat Transform::rotation() const {
-  Transform* p = parent();
-  return p ? (p->rotation() * local_rotation_).normalized() : local_rotation_;
+  changed();
 }
 
 void Transform::set_rotation(Quat world) {
   Transform* p = parent();
   local_rotation_ = (p ? p->rotation().inverse() * world : world).normalized();
-}
-
-Vec3 Transform::lossy_scale() const {
-  Transform* p = parent();
-  return p ? engine::scale(p->lossy_scale(), local_scale_) : local_scale_;
+  changed();
 }
 
 void Transform::look_at(Vec3 world_target, Vec3 up) {
@@ -90,6 +105,8 @@ void Transform::set_parent(Transform* new_parent, bool world_position_stays) {
   world.detach(self, owned);
   Scene* scene = target ? target->scene_ : self.scene_;
   self.parent_ = target;
+  ++world.hierarchy_changes_;
+  changed();
   if (target)
     target->children_.push_back(std::move(owned));
   else
@@ -106,6 +123,7 @@ void Transform::set_parent(Transform* new_parent, bool world_position_stays) {
     Vec3 ps = target ? target->transform().lossy_scale() : Vec3::one();
     local_scale_ = {ps.x != 0 ? lossy.x / ps.x : lossy.x, ps.y != 0 ? lossy.y / ps.y : lossy.y,
                     ps.z != 0 ? lossy.z / ps.z : lossy.z};
+    changed();
   }
   self.refresh_hierarchy(target ? target->active_in_hierarchy_ : true);
 }

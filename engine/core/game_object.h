@@ -67,32 +67,47 @@ class Component : public Object {
   bool destroy_pending_ = false;
 };
 
+// Local position, rotation and scale under the parent. World placement is cached and worked
+// out again only after this transform or an ancestor changed; change_count() tells mirrors of
+// the placement (physics, batches) whether they have anything to redo.
 class Transform final : public Component {
  public:
   Vec3 local_position() const { return local_position_; }
-  void set_local_position(Vec3 p) { local_position_ = p; }
+  void set_local_position(Vec3 p) {
+    local_position_ = p;
+    changed();
+  }
   Quat local_rotation() const { return local_rotation_; }
-  void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+  void set_local_rotation(Quat q) {
+    local_rotation_ = q.normalized();
+    changed();
+  }
   Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-  void set_local_euler_angles(Vec3 deg) { local_rotation_ = Quat::euler(deg); }
+  void set_local_euler_angles(Vec3 deg) {
+    local_rotation_ = Quat::euler(deg);
+    changed();
+  }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  void set_local_scale(Vec3 s) {
+    local_scale_ = s;
+    changed();
+  }
 
-  Vec3 position() const;
+  Vec3 position() const { return world().position; }
   void set_position(Vec3 world);
-  Quat rotation() const;
+  Quat rotation() const { return world().rotation; }
   void set_rotation(Quat world);
   Vec3 euler_angles() const { return rotation().euler_angles(); }
   void set_euler_angles(Vec3 deg) { set_rotation(Quat::euler(deg)); }
   // Product of the scales up the hierarchy (exact without rotated non-uniform parents).
-  Vec3 lossy_scale() const;
+  Vec3 lossy_scale() const { return world().lossy_scale; }
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
 
   Mat4 local_matrix() const { return Mat4::trs(local_position_, local_rotation_, local_scale_); }
-  Mat4 local_to_world() const;
+  Mat4 local_to_world() const { return world().matrix; }
   Mat4 world_to_local() const { return local_to_world().inverse(); }
   Vec3 transform_point(Vec3 local) const;
   Vec3 inverse_transform_point(Vec3 world) const;
@@ -102,8 +117,13 @@ class Transform final : public Component {
   void translate(Vec3 world_delta) { set_position(position() + world_delta); }
   void rotate(Vec3 local_euler_deg) {
     local_rotation_ = local_rotation_ * Quat::euler(local_euler_deg);
+    changed();
   }
   void look_at(Vec3 world_target, Vec3 up = Vec3::up());
+
+  // Grows whenever the world placement may have moved: a change to this transform, to an
+  // ancestor, or a new parent. Read it after reading the placement, and compare it later.
+  std::uint64_t change_count() const { return change_count_; }
 
   Transform* parent() const;
   // Moves this object under `parent` (null: to the root of its scene). With
@@ -116,9 +136,29 @@ class Transform final : public Component {
   int sibling_index() const;
 
  private:
+  struct WorldPlacement {
+    Mat4 matrix;
+    Quat rotation;
+    Vec3 position;
+    Vec3 lossy_scale = Vec3::one();
+  };
+
+  const WorldPlacement& world() const {
+    if (world_stale_) refresh_world();
+    return world_;
+  }
+  void refresh_world() const;
+  // This transform changed: its own count grows and it and its descendants recompute their
+  // placement when next read. A stale descendant already has a count newer than any reader's.
+  void changed();
+  void ancestor_changed();
+
   Vec3 local_position_;
   Quat local_rotation_;
   Vec3 local_scale_ = Vec3::one();
+  std::uint64_t change_count_ = 1;
+  mutable WorldPlacement world_;
+  mutable bool world_stale_ = true;
 };
 
 class GameObject final : public Object {

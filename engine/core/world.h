@@ -198,6 +198,10 @@ class World {
   void cancel_invoke(Behaviour& target, std::string_view method);
   bool is_invoking(const Behaviour& target, std::string_view method) const;
   std::uint64_t next_order() { return ++order_counter_; }
+  // Grow with every transform change and every reparenting anywhere in the world: a mirror of
+  // the world that saw the same counts has nothing to redo.
+  std::uint64_t transform_change_count() const { return transform_changes_; }
+  std::uint64_t hierarchy_change_count() const { return hierarchy_changes_; }
 
  private:
   friend class GameObject;
@@ -252,6 +256,8 @@ class World {
   bool quit_requested_ = false;
   bool shutting_down_ = false;
   std::uint64_t order_counter_ = 0;
+  std::uint64_t transform_changes_ = 0;
+  std::uint64_t hierarchy_changes_ = 0;
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* active_scene_ = nullptr;

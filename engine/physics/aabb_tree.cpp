@@ -42,15 +42,23 @@ void AabbTree::remove(int proxy) {
   --proxies_;
 }
 
-bool AabbTree::move(int proxy, const Aabb& box) {
+bool AabbTree::move(int proxy, const Aabb& box, Vec3 displacement) {
+  Aabb fat = box.expanded(margin_);
   if (nodes_[proxy].box.contains(box)) {
-    // Still inside, but a box that shrank a lot would keep a needlessly large fat box; refit
-    // those so queries stay tight.
-    Aabb fat = box.expanded(margin_);
-    if (nodes_[proxy].box.surface_area() <= 2.0f * fat.surface_area() + 1e-6f) return false;
+    // Still inside, but a box that shrank a lot (or stopped) would keep a needlessly large fat
+    // box; refit those so queries stay tight.
+    if (nodes_[proxy].box.surface_area() <= 2.5f * fat.surface_area() + 1e-6f) return false;
   }
+  Vec3 size = box.max - box.min;
+  auto reach = [&](float d, float extent, float& lo, float& hi) {
+    float ahead = std::clamp(2 * d, -(extent + margin_), extent + margin_);
+    (ahead < 0 ? lo : hi) += ahead;
+  };
+  reach(displacement.x, size.x, fat.min.x, fat.max.x);
+  reach(displacement.y, size.y, fat.min.y, fat.max.y);
+  reach(displacement.z, size.z, fat.min.z, fat.max.z);
   remove_leaf(proxy);
-  nodes_[proxy].box = box.expanded(margin_);
+  nodes_[proxy].box = fat;
   insert_leaf(proxy);
   return true;
 }

@@ -22,8 +22,10 @@ class AabbTree {
   int insert(const Aabb& box, std::uint32_t user_data);
   void remove(int proxy);
   // Refits the proxy to `box`; the tree changes only when `box` leaves the fat bounds (returns
-  // true then). A moving proxy keeps a fat box that is tight again after a re-insert.
-  bool move(int proxy, const Aabb& box);
+  // true then). `displacement` is how far the box went since its last move: the new fat box
+  // reaches ahead by twice that (at most the box's own size), so a steadily moving proxy is
+  // re-inserted every few moves rather than every one.
+  bool move(int proxy, const Aabb& box, Vec3 displacement = {});
 
   const Aabb& fat_bounds(int proxy) const { return nodes_[proxy].box; }
   std::uint32_t user_data(int proxy) const { return meta_[proxy].user; }

@@ -145,6 +145,23 @@ TEST_F(AabbTreeTest, SmallMovesKeepTheFatBox) {
   EXPECT_TRUE(tree_.validate());
 }
 
+// A proxy moving 0.15 a step leaves a plain fat box (margin 0.1) at every step; told how far it
+// went, its fat box reaches ahead and it is re-inserted only every few steps; the fat box
+// always holds the box itself.
+TEST_F(AabbTreeTest, SteadyMovesReachAheadOfTheBox) {
+  for (int i = 0; i < 50; ++i) tree_.insert(cube({i * 3.0f, 5, 0}, 1), i);
+  int p = tree_.insert(cube({0, 0, 0}, 1), 99);
+  int reinserts = 0;
+  for (int step = 1; step <= 40; ++step) {
+    Aabb box = cube({0.15f * static_cast<float>(step), 0, 0}, 1);
+    reinserts += tree_.move(p, box, {0.15f, 0, 0});
+    ASSERT_TRUE(tree_.fat_bounds(p).contains(box)) << step;
+  }
+  EXPECT_LE(reinserts, 20);
+  EXPECT_GE(reinserts, 5);
+  EXPECT_TRUE(tree_.validate());
+}
+
 TEST_F(AabbTreeTest, StopsWhenTheVisitorSaysSo) {
   for (int i = 0; i < 100; ++i) tree_.insert(cube({i * 3.0f, 0, 0}, 1), i);
   int visits = 0;

@@ -37,22 +37,29 @@ std::uint8_t CharacterController::move(Vec3 motion) {
   settings.skin_width = skin_width;
   settings.ignore = physics_id();
   // Colliders carried by the character (on its object or below) never block it.
-  std::vector<physics::ColliderId> carried;
-  for (Collider* c : game_object().get_components_in_children<Collider>()) {
-    if (c != this && c->physics_id() != physics::kNoCollider) carried.push_back(c->physics_id());
-  }
-  settings.also_ignore = carried;
+  carried_.clear();
+  auto gather = [&](auto& self, const GameObject& go) -> void {
+    if (!go.active_in_hierarchy()) return;
+    for (const auto& component : go.components()) {
+      auto* c = dynamic_cast<const Collider*>(component.get());
+      if (c && c != this && c->physics_id() != physics::kNoCollider) {
+        carried_.push_back(c->physics_id());
+      }
+    }
+    for (const auto& child : go.children()) self(self, *child);
+  };
+  gather(gather, game_object());
+  settings.also_ignore = carried_;
   settings.was_grounded = is_grounded();
   auto capsule = std::get<physics::Capsule>(world_shape());
-  physics::MoveResult r =
-      physics::move_capsule(physics.collision_world(), capsule, motion, settings);
-  transform().set_position(transform().position() + r.displacement);
+  physics::move_capsule(physics.collision_world(), capsule, motion, settings, scratch_, result_);
+  transform().set_position(transform().position() + result_.displacement);
   physics.sync_collider(*this);
-  flags_ = r.flags;
+  flags_ = result_.flags;
   float dt = world.time().delta_time;
-  velocity_ = dt > 0 ? r.displacement / dt : Vec3{};
+  velocity_ = dt > 0 ? result_.displacement / dt : Vec3{};
   hits_.clear();
-  for (const physics::MoveContact& c : r.contacts) {
+  for (const physics::MoveContact& c : result_.contacts) {
     if (Collider* other = physics.collider(c.collider)) {
       hits_.push_back({other, c.point, c.normal, c.move_direction, c.move_length});
     }

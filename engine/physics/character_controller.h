@@ -34,6 +34,9 @@ class CharacterController : public Collider {
   // Always upright, whatever the object's rotation; radius scales with the larger of the
   // object's x and z scale, height with its y scale.
   physics::Shape world_shape() const override;
+  ShapeKey shape_key() const override {
+    return {centre.x, centre.y, centre.z, radius, height};
+  }
 
   // Moves by `motion` (world units) against the solid colliders on every layer; returns the
   // collision flags (physics::kCollidedSides, kCollidedAbove, kCollidedBelow).
@@ -53,6 +56,10 @@ class CharacterController : public Collider {
   Vec3 velocity_;
   float fall_speed_ = 0;
   std::vector<ControllerHit> hits_;
+  // Kept between moves so a steady frame allocates nothing.
+  std::vector<physics::ColliderId> carried_;
+  physics::MoveScratch scratch_;
+  physics::MoveResult result_;
 };
 
 }  // namespace engine

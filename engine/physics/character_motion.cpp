@@ -15,13 +15,19 @@ enum class Pass { kUp, kSide, kDown };
 class Mover {
  public:
   Mover(const CollisionWorld& world, const MoveSettings& settings, const Capsule& capsule,
-        Vec3 delta)
+        Vec3 delta, std::vector<ColliderId>& candidates, MoveResult& result)
       : world_(world),
         settings_(settings),
         capsule_(capsule),
         cos_slope_(std::cos(std::clamp(settings.slope_limit, 0.0f, 90.0f) * kDegToRad)),
         move_direction_(delta.normalized()),
-        move_length_(delta.length()) {
+        move_length_(delta.length()),
+        candidates_(candidates),
+        result_(result) {
+    candidates_.clear();
+    result_.contacts.clear();
+    result_.flags = kCollidedNone;
+    result_.displacement = {};
     gather(move_length_ + settings.step_offset);
   }
 
@@ -146,13 +152,13 @@ class Mover {
   float cos_slope_;
   Vec3 move_direction_;
   float move_length_;
-  std::vector<ColliderId> candidates_;
-  MoveResult result_;
+  std::vector<ColliderId>& candidates_;
+  MoveResult& result_;
 };
 
-MoveResult run(const CollisionWorld& world, const Capsule& start, Vec3 delta,
-               const MoveSettings& settings, bool allow_step, bool& stepped_onto_steep) {
-  Mover m(world, settings, start, delta);
+void run(const CollisionWorld& world, const Capsule& start, Vec3 delta, const MoveSettings& settings,
+         bool allow_step, bool& stepped_onto_steep, MoveScratch& scratch, MoveResult& result) {
+  Mover m(world, settings, start, delta, scratch.candidates, result);
   m.depenetrate();
   Vec3 horizontal{delta.x, 0, delta.z};
   bool moves_sideways = horizontal.length_squared() > 1e-12f;
@@ -176,20 +182,25 @@ MoveResult run(const CollisionWorld& world, const Capsule& start, Vec3 delta,
     float cos_slope = std::cos(std::clamp(settings.slope_limit, 0.0f, 90.0f) * kDegToRad);
     stepped_onto_steep = step > 0 && ground && ground->y < cos_slope;
   }
-  MoveResult result = std::move(m.result());
   result.displacement = m.capsule().a - start.a;
-  return result;
 }
 
 }  // namespace
 
+void move_capsule(const CollisionWorld& world, const Capsule& capsule, Vec3 delta,
+                  const MoveSettings& settings, MoveScratch& scratch, MoveResult& result) {
+  bool steep = false;
+  run(world, capsule, delta, settings, true, steep, scratch, result);
+  // A step that ends on a slope too steep to stand on was no step: move again without it.
+  if (steep) run(world, capsule, delta, settings, false, steep, scratch, result);
+}
+
 MoveResult move_capsule(const CollisionWorld& world, const Capsule& capsule, Vec3 delta,
                         const MoveSettings& settings) {
-  bool steep = false;
-  MoveResult r = run(world, capsule, delta, settings, true, steep);
-  // A step that ends on a slope too steep to stand on was no step: move again without it.
-  if (steep) r = run(world, capsule, delta, settings, false, steep);
-  return r;
+  MoveScratch scratch;
+  MoveResult result;
+  move_capsule(world, capsule, delta, settings, scratch, result);
+  return result;
 }
 
 }  // namespace engine::physics

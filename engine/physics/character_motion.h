@@ -46,9 +46,18 @@ struct MoveResult {
   bool collided(CollisionFlags f) const { return (flags & f) != 0; }
 };
 
+// Storage a mover reuses from one move to the next.
+struct MoveScratch {
+  std::vector<ColliderId> candidates;
+};
+
 // Moves an upright capsule by `delta`. Overlaps that exist before the move (something moved
 // into the character) are resolved first by pushing the capsule out.
 MoveResult move_capsule(const CollisionWorld& world, const Capsule& capsule, Vec3 delta,
                         const MoveSettings& settings);
+// The same into `result`, reusing its contact list and the scratch: no allocation once they
+// have grown to what the level needs.
+void move_capsule(const CollisionWorld& world, const Capsule& capsule, Vec3 delta,
+                  const MoveSettings& settings, MoveScratch& scratch, MoveResult& result);
 
 }  // namespace engine::physics

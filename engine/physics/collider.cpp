@@ -82,13 +82,12 @@ Vec3 Rigidbody::position() const { return transform().position(); }
 Quat Rigidbody::rotation() const { return transform().rotation(); }
 
 void Rigidbody::move_position(Vec3 position) {
+  // The transform's change is seen by the next query or step; nothing to push from here.
   transform().set_position(position);
-  if (auto* system = game_object().world().find_system<PhysicsSystem>()) system->sync_body(*this);
 }
 
 void Rigidbody::move_rotation(Quat rotation) {
   transform().set_rotation(rotation);
-  if (auto* system = game_object().world().find_system<PhysicsSystem>()) system->sync_body(*this);
 }
 
 void Rigidbody::engine_enabled() {

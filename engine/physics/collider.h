@@ -4,6 +4,7 @@
 // it in the broadphase, answers ray casts and raises trigger and collision callbacks.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "engine/core/game_object.h"
@@ -32,6 +33,11 @@ class Collider : public Component {
 
   physics::ColliderId physics_id() const { return id_; }
 
+  // The fields the shape is built from besides the transform; physics rebuilds the shape when
+  // they differ from the last build.
+  using ShapeKey = std::array<float, 8>;
+  virtual ShapeKey shape_key() const { return {centre.x, centre.y, centre.z}; }
+
  protected:
   void engine_enabled() override;
   void engine_disabled() override;
@@ -47,6 +53,7 @@ class BoxCollider : public Collider {
 
   static void describe(TypeBuilder<BoxCollider>& t);
   physics::Shape world_shape() const override;
+  ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, size.x, size.y, size.z}; }
 };
 
 class SphereCollider : public Collider {
@@ -55,6 +62,7 @@ class SphereCollider : public Collider {
 
   static void describe(TypeBuilder<SphereCollider>& t);
   physics::Shape world_shape() const override;
+  ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, radius}; }
 };
 
 class CapsuleCollider : public Collider {
@@ -65,6 +73,7 @@ class CapsuleCollider : public Collider {
 
   static void describe(TypeBuilder<CapsuleCollider>& t);
   physics::Shape world_shape() const override;
+  ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, radius, height, static_cast<float>(direction)}; }
 };
 
 // A kinematic body: it moves only when code or an agent moves its object. What it adds is

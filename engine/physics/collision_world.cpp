@@ -30,8 +30,12 @@ void CollisionWorld::remove(ColliderId id) {
 
 void CollisionWorld::set_shape(ColliderId id, const Shape& shape) {
   Entry& e = entries_[id];
+  Aabb before = bounds(e.shape);
+  Aabb now = bounds(shape);
   e.shape = shape;
-  if (tree_.move(e.proxy, bounds(shape))) ++inserts_since_rebuild_;
+  // Moves re-insert with the same surface heuristic as inserts and keep the tree good; only new
+  // leaves count towards a rebuild.
+  tree_.move(e.proxy, now, (now.min + now.max - before.min - before.max) * 0.5f);
 }
 
 std::optional<WorldRayHit> CollisionWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,

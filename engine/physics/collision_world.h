@@ -53,8 +53,8 @@ class CollisionWorld {
     tree_.rebuild([this](int, int to) { entries_[tree_.user_data(to)].proxy = to; });
     inserts_since_rebuild_ = 0;
   }
-  // Rebuilds once inserts and moves since the last rebuild add up to a good part of the tree:
-  // incremental inserts make a good tree, a top-down build a better one.
+  // Rebuilds once the leaves inserted since the last rebuild add up to a good part of the tree
+  // (a scene just loaded): incremental inserts make a good tree, a top-down build a better one.
   bool rebuild_if_worthwhile() {
     if (inserts_since_rebuild_ < 32 || inserts_since_rebuild_ * 4 < tree_.proxy_count())
       return false;

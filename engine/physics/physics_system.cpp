@@ -67,10 +67,14 @@ Collider* PhysicsSystem::collider(physics::ColliderId id) const {
 void PhysicsSystem::add(Collider& c) {
   if (c.id_ != physics::kNoCollider) return;
   world_ref_ = &c.game_object().world();
-  physics::ColliderId id = world_.add(c.world_shape(), c.game_object().layer(), c.is_trigger);
+  int layer = c.game_object().layer();
+  physics::ColliderId id = world_.add(c.world_shape(), layer, c.is_trigger);
   if (entries_.size() <= id) entries_.resize(id + 1);
-  entries_[id] = {&c, next_sequence_++, body_of(c)};
+  entries_[id] = {&c,   &c.transform(), next_sequence_++, body_of(c), c.transform().change_count(),
+                  c.shape_key(), layer, c.is_trigger};
   c.id_ = id;
+  // A controller carries the colliders below it.
+  if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
 }
 
 void PhysicsSystem::remove(Collider& c) {
@@ -81,6 +85,7 @@ void PhysicsSystem::remove(Collider& c) {
   world_.remove(id);
   entries_[id] = {};
   c.id_ = physics::kNoCollider;
+  if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
 }
 
 // Fires the exits of every overlap the collider is part of: the ones standing, and the ones
@@ -105,19 +110,17 @@ void PhysicsSystem::update_entry(physics::ColliderId id) {
   Entry& e = entries_[id];
   Collider& c = *e.collider;
   world_.set_shape(id, c.world_shape());
-  world_.set_layer(id, c.game_object().layer());
-  world_.set_trigger(id, c.is_trigger);
-  e.body = body_of(c);
+  e.transform_changes = e.transform->change_count();
+  e.key = c.shape_key();
+  e.layer = c.game_object().layer();
+  e.trigger = c.is_trigger;
+  world_.set_layer(id, e.layer);
+  world_.set_trigger(id, e.trigger);
+  ++shape_rebuilds_;
 }
 
 void PhysicsSystem::sync_collider(Collider& c) {
   if (c.id_ != physics::kNoCollider) update_entry(c.id_);
-}
-
-void PhysicsSystem::sync_body(Rigidbody& body) {
-  for (Collider* c : body.game_object().get_components_in_children<Collider>()) {
-    if (c->attached_rigidbody() == &body) sync_collider(*c);
-  }
 }
 
 void PhysicsSystem::body_changed(Rigidbody* body, bool enabled) {
@@ -127,22 +130,49 @@ void PhysicsSystem::body_changed(Rigidbody* body, bool enabled) {
     std::erase(bodies_, body);
   }
   // Colliders under it now belong to another body, or to none.
-  for (Collider* c : body->game_object().get_components_in_children<Collider>(true)) {
-    sync_collider(*c);
+  bodies_stale_ = true;
+}
+
+void PhysicsSystem::refresh_bodies_if_stale() {
+  std::uint64_t hierarchy = world_ref_ ? world_ref_->hierarchy_change_count() : 0;
+  if (!bodies_stale_ && hierarchy == synced_hierarchy_changes_) return;
+  for (Entry& e : entries_) {
+    if (e.collider) e.body = body_of(*e.collider);
+  }
+  bodies_stale_ = false;
+  synced_hierarchy_changes_ = hierarchy;
+}
+
+void PhysicsSystem::sync(bool full) {
+  refresh_bodies_if_stale();
+  for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
+    const Entry& e = entries_[id];
+    if (!e.collider) continue;
+    bool stale = e.transform->change_count() != e.transform_changes;
+    if (!stale && full) {
+      const Collider& c = *e.collider;
+      stale = c.is_trigger != e.trigger || c.game_object().layer() != e.layer ||
+              c.shape_key() != e.key;
+    }
+    if (stale) update_entry(id);
+  }
+  world_.rebuild_if_worthwhile();
+  if (world_ref_) {
+    synced_transform_changes_ = world_ref_->transform_change_count();
+    if (full) synced_frame_ = world_ref_->time().frame_count;
   }
 }
 
-void PhysicsSystem::sync_transforms() {
-  for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
-    if (entries_[id].collider) update_entry(id);
-  }
-  world_.rebuild_if_worthwhile();
-  if (world_ref_) synced_frame_ = world_ref_->time().frame_count;
-}
+void PhysicsSystem::sync_transforms() { sync(true); }
 
 void PhysicsSystem::sync_if_stale() {
   if (!world_ref_) return;
-  if (synced_frame_ != world_ref_->time().frame_count) sync_transforms();
+  if (synced_frame_ != world_ref_->time().frame_count) {
+    sync(true);
+  } else if (synced_transform_changes_ != world_ref_->transform_change_count() || bodies_stale_ ||
+             synced_hierarchy_changes_ != world_ref_->hierarchy_change_count()) {
+    sync(false);
+  }
 }
 
 void PhysicsSystem::measure_bodies(float dt) {
@@ -187,7 +217,7 @@ void PhysicsSystem::find_pairs(std::vector<Pair>& triggers, std::vector<Pair>& c
 
 void PhysicsSystem::fixed_step(World& world) {
   world_ref_ = &world;
-  sync_transforms();
+  sync(true);
   measure_bodies(world.time().fixed_delta_time);
   find_pairs(scratch_triggers_, scratch_contacts_);
 
@@ -247,16 +277,21 @@ void PhysicsSystem::dispatch(const Event& e) {
   // child of its body, on the body's object too; disabled behaviours get them as well.
   auto send = [&](const Ref<Collider>& self, const Ref<Collider>& other, bool flip) {
     if (!self || !other) return;
-    std::vector<GameObject*> targets{&self->game_object()};
+    GameObject* targets[2] = {&self->game_object(), nullptr};
     if (Rigidbody* body = self->attached_rigidbody(); body && &body->game_object() != targets[0]) {
-      targets.push_back(&body->game_object());
+      targets[1] = &body->game_object();
     }
     for (GameObject* go : targets) {
-      if (!go->active_in_hierarchy()) continue;
-      std::vector<Ref<Behaviour>> behaviours;
-      for (Behaviour* b : go->get_components<Behaviour>()) behaviours.emplace_back(b);
-      for (const Ref<Behaviour>& ref : behaviours) {
-        Behaviour* b = ref.get();
+      if (!go || !go->active_in_hierarchy()) continue;
+      // The behaviours are taken before the first call, as handles: a callback may add or
+      // destroy components. Callbacks that dispatch again stack theirs above these.
+      const std::size_t base = callback_targets_.size();
+      for (const auto& component : go->components()) {
+        if (auto* b = dynamic_cast<Behaviour*>(component.get())) callback_targets_.emplace_back(b);
+      }
+      const std::size_t end = callback_targets_.size();
+      for (std::size_t i = base; i < end; ++i) {
+        Behaviour* b = callback_targets_[i].get();
         if (!b || !other) continue;
         Collider& o = *other;
         switch (e.kind) {
@@ -276,6 +311,7 @@ void PhysicsSystem::dispatch(const Event& e) {
           }
         }
       }
+      callback_targets_.resize(base);
     }
   };
   send(a, b, false);

@@ -44,12 +44,15 @@ class PhysicsSystem final : public System {
 
   void fixed_step(World& world) override;
 
-  // Brings every collider's shape up to date with its transform. Queries do this by
-  // themselves once per frame, and each fixed step does it; call it after moving objects to
-  // query them again within the same frame.
+  // Brings the shapes of colliders whose transform, fields or layer changed up to date; the
+  // others are left alone. Each fixed step does it, and so does every query that follows a
+  // transform change, so code never needs to call it by hand.
   void sync_transforms();
-  // The same for one collider.
+  // Rebuilds one collider's shape now, whether or not it changed.
   void sync_collider(Collider& c);
+  // How many times a collider's shape was rebuilt since the system began: what an untouched
+  // level costs per step is visible here.
+  std::uint64_t shape_rebuild_count() const { return shape_rebuilds_; }
 
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                     std::uint32_t layer_mask, bool hit_triggers);
@@ -67,8 +70,14 @@ class PhysicsSystem final : public System {
 
   struct Entry {
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;
     std::uint64_t sequence = 0;    // registration order: fixes the order of callbacks
     const Object* body = nullptr;  // Rigidbody or CharacterController it moves with
+    // What the shape in the collision world was built from.
+    std::uint64_t transform_changes = 0;
+    Collider::ShapeKey key{};
+    int layer = 0;
+    bool trigger = false;
   };
   struct Pair {
     std::uint64_t first = 0, second = 0;  // sequences, first < second
@@ -88,10 +97,13 @@ class PhysicsSystem final : public System {
   void add(Collider& c);
   void remove(Collider& c);
   // Refreshes the colliders that move with `body` (after a kinematic move).
-  void sync_body(Rigidbody& body);
   void body_changed(Rigidbody* body, bool enabled);
   void update_entry(physics::ColliderId id);
+  // Full: also notices changed collider fields and layers (once per frame and per step);
+  // otherwise only moved transforms are looked at.
+  void sync(bool full);
   void sync_if_stale();
+  void refresh_bodies_if_stale();
   void find_pairs(std::vector<Pair>& triggers, std::vector<Pair>& contacts);
   bool live(const Pair& p) const;
   void dispatch(const Event& e);
@@ -103,6 +115,11 @@ class PhysicsSystem final : public System {
   std::vector<Entry> entries_;  // by ColliderId
   std::uint64_t next_sequence_ = 1;
   std::int64_t synced_frame_ = -1;
+  std::uint64_t synced_transform_changes_ = 0;
+  std::uint64_t synced_hierarchy_changes_ = 0;
+  std::uint64_t shape_rebuilds_ = 0;
+  bool bodies_stale_ = false;
+  std::vector<Ref<Behaviour>> callback_targets_;  // a stack: callbacks may dispatch again
   std::vector<Pair> triggers_, contacts_;
   std::vector<Pair> scratch_triggers_, scratch_contacts_;
   std::vector<Event> events_;

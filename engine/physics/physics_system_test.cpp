@@ -153,6 +153,70 @@ TEST_F(PhysicsSystemTest, QueriesFollowMovedObjects) {
   EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, 1}, 20));
 }
 
+TEST_F(PhysicsSystemTest, TeleportThenRayCastInTheSameFrameHitsTheNewPlace) {
+  GameObject& crate = box("crate", {0, 0, 5}, {1, 1, 1});
+  world_.frame();
+  ASSERT_TRUE(physics::raycast({0, 0, 0}, {0, 0, 1}, 20));  // this frame's shapes are synced
+  crate.transform().set_position({10, 0, 0});
+  auto hit = physics::raycast({0, 0, 0}, {1, 0, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->game_object->name(), "crate");
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-4f);
+  EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, 1}, 20));
+}
+
+// The level is a parent with wall children; a moved parent moves its walls, and a step in
+// which nothing moved rebuilds no shape at all.
+TEST_F(PhysicsSystemTest, OnlyCollidersWhoseTransformsChangedAreRebuilt) {
+  GameObject& house = world_.create_object("house");
+  for (int i = 0; i < 3; ++i) {
+    GameObject& wall = world_.create_object("wall" + std::to_string(i), &house.transform());
+    wall.transform().set_local_position({0, 0, 4.0f + 4.0f * static_cast<float>(i)});
+    wall.add_component<BoxCollider>().size = {10, 10, 1};
+  }
+  GameObject& statue = box("statue", {-20, 0, 0}, {1, 1, 1});
+  world_.frame();
+  world_.frame();
+  std::uint64_t before = physics().shape_rebuild_count();
+  for (int i = 0; i < 5; ++i) world_.frame();
+  EXPECT_EQ(physics().shape_rebuild_count(), before) << "nothing moved";
+
+  house.transform().set_position({0, 0, 1});
+  world_.frame();
+  EXPECT_EQ(physics().shape_rebuild_count(), before + 3) << "the three walls, not the statue";
+  auto hit = physics::raycast({0, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
+
+  // A changed field or layer is noticed without any transform change.
+  statue.get_component<BoxCollider>()->size = {1, 1, 5};
+  world_.frame();
+  EXPECT_EQ(physics().shape_rebuild_count(), before + 4);
+  hit = physics::raycast({-20, 0, -10}, {0, 0, 1}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 7.5f, 1e-4f);
+}
+
+// The body a collider moves with is cached; reparenting under a body or adding one changes it.
+TEST_F(PhysicsSystemTest, CachedBodiesFollowHierarchyAndComponentChanges) {
+  box("zone", {0, 0, 0}, {1, 1, 1}, true).add_component<Recorder>();
+  GameObject& carrier = world_.create_object("carrier");
+  carrier.transform().set_position({5, 0, 0});
+  GameObject& probe = box("probe", {0, 0, 0}, {0.2f, 0.2f, 0.2f});
+  world_.frame();
+  EXPECT_TRUE(events_of("zone").empty()) << "no body on either side";
+
+  probe.transform().set_parent(&carrier.transform());
+  carrier.add_component<Rigidbody>();
+  world_.frame();
+  EXPECT_EQ(events_of("zone"), (std::vector<std::string>{"zone enter probe @2", "zone stay probe @2"}));
+
+  g_events.clear();
+  probe.transform().set_parent(nullptr);  // no body any more: the overlap is over
+  world_.frame();
+  EXPECT_EQ(events_of("zone"), (std::vector<std::string>{"zone exit probe @3"}));
+}
+
 TEST_F(PhysicsSystemTest, EnterStayExitAsABodyWalksThroughATrigger) {
   box("zone", {0, 0, 0}, {1, 1, 1}, true).add_component<Recorder>();
   GameObject& walker = body("walker", {-2, 0, 0});
