@@ -338,6 +338,20 @@ TEST_F(AnimationPoseTest, StillPoseHoldsItsObjectsAndMissingTargetsAreReported) 
   expect_near(tail.transform().local_position(), {}, "tail");
 }
 
+TEST_F(AnimationPoseTest, CopiesOfAnAnimatedFigurePoseTheirOwnChildren) {
+  AnimationClip clip;
+  clip.length = 2;
+  clip.curves = {curve("Hips/LegL", "localPosition", {{0, {0, 0, 0}}, {2, {2, 0, 0}}})};
+  animate(clip);
+  world.frame();
+  GameObject& copy = world.instantiate(*figure);
+  Transform* copied_leg = copy.transform().find("Hips/LegL");
+  ASSERT_NE(copied_leg, nullptr);
+  world.run_frames(2);
+  EXPECT_NEAR(leg->transform().local_position().x, 0.75f, 1e-5);
+  EXPECT_NEAR(copied_leg->local_position().x, 0.5f, 1e-5);  // its own clock, from the start
+}
+
 TEST_F(AnimationPoseTest, CutSceneRigTakesOverTheViewAlongItsPathAndHandsItBack) {
   world.set_maximum_delta_time(0.5);
   auto& player_cam = world.create_object("PlayerCam").add_component<Camera>();
