@@ -116,6 +116,21 @@ TEST_F(AnimationSceneData, CutSceneRigFromDataPlaysItsPathWhenActivated) {
   EXPECT_EQ(rs.view_camera()->game_object().name(), "PlayerCam");
 }
 
+TEST_F(AnimationSceneData, AnAnimatorInASceneFilePosesTheChildrenNamedByItsCurves) {
+  write("assets/wave.json", R"({"type": "AnimationClip", "name": "wave", "length": 1,
+    "curves": [{"path": "Body/Arm", "property": "localRotation",
+                "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, 90]}]}]})");
+  write("s.json", R"({"objects": [{"name": "Kid", "components": [
+      {"type": "Animator", "clip": "anim:wave"}],
+    "children": [{"name": "Body", "children": [{"name": "Arm"}]}]}]})");
+  ASSERT_EQ(load(), std::vector<std::string>{});
+  GameObject* arm = world_.find("Kid/Body/Arm");
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(world_.find("Kid")->get_component<Animator>()->bound_tracks(), 1u);
+  world_.run_for(0.5);
+  EXPECT_NEAR(arm->transform().local_euler_angles().z, 45, 0.5);
+}
+
 TEST_F(AnimationSceneData, BadEnumNamesAreReported) {
   write("assets/c.json", R"({"type": "AnimatorController", "name": "C", "states": [{"name": "A"}],
     "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "p", "mode": "Bigger"}]}]})");
