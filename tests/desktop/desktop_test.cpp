@@ -545,6 +545,30 @@ TEST(DesktopWindow, AWalkingFigureIsDrawnInThePoseOfItsClip) {
   EXPECT_EQ(changed_above_hips, 0);
 }
 
+// A second camera that clears only depth, raised above the side camera: the figure is seen
+// from the front alone, with nothing of the side view left under it.
+TEST(DesktopWindow, OnlyTheHighestCameraDrawsTheWorld) {
+  const std::vector<std::string> script = {"start", "set FrontCamera:Camera.depth 1"};
+  std::vector<std::string> shot_script = script, layout_script = script;
+  shot_script.push_back("frames 29");
+  layout_script.push_back("frames 30");
+  RgbImage front = shoot(walker_build(), shot_script, 0);
+  Layout at(walker_build(), layout_script);
+  engine::Camera& camera = *at.object("FrontCamera").get_component<engine::Camera>();
+  auto seen_from_front = [&](engine::Vec3 p) {
+    engine::Vec3 s = camera.world_to_screen_point(p);
+    return front.at(static_cast<int>(std::lround(s.x)),
+                    static_cast<int>(std::lround(kHeight - s.y)));
+  };
+  EXPECT_TRUE(near(seen_from_front({0, 1.55f, 0}), {0, 0.8f, 0, 1}, 12)) << "the chest";
+  EXPECT_TRUE(near(seen_from_front({-0.12f, 0.3f, 0.2f}), {1, 0, 0, 1}, 12)) << "the left leg";
+  // Where the side camera shows the left foot, ahead of the body, the front view has nothing.
+  engine::Vec2 side_foot = at.project(at.object("LegL").transform().transform_point({0, -0.8f, 0}));
+  RgbImage::Pixel p = front.at(static_cast<int>(std::lround(side_foot.x)),
+                               static_cast<int>(std::lround(side_foot.y)));
+  EXPECT_TRUE(near(p, {0, 0, 0, 1}, 8)) << p.r << "," << p.g << "," << p.b;
+}
+
 // ---- starting up --------------------------------------------------------------------------
 
 TEST(DesktopWindow, WithoutADisplayItSaysSoAndStops) {
