@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "apps/player_bot.h"
 #include "apps/register_types.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -76,6 +77,7 @@ engine::sim::Hooks game_hooks() {
   hooks.make_input_driver = [](engine::World& world) -> std::unique_ptr<engine::app::InputDriver> {
     return std::make_unique<UiInputDriver>(world);
   };
+  hooks.make_player_bot = make_player_bot;
   return hooks;
 }
 

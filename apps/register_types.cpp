@@ -12,6 +12,7 @@
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
 #include "game/menu/register_menu_types.h"
 #include "game/online/register_online_types.h"
+#include "kit/register_types.h"
 
 // A plain list, in dependency order: engine modules, the kit, the SDK layers, then the game.
 void register_all_types(engine::TypeRegistry& registry) {
@@ -22,6 +23,7 @@ void register_all_types(engine::TypeRegistry& registry) {
   engine::register_ui_types(registry);
   engine::physics::register_types(registry);
   engine::nav::register_types(registry);
+  kit::register_types(registry);
   game::register_core_types(registry);
   game::register_ads_types(registry);
   game::register_online_types(registry);

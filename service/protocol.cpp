@@ -3,8 +3,37 @@
 #include "service/protocol.h"
 
 #include <array>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
+
+namespace service {
+namespace {
+
+// A wire integer is a whole JSON number that fits its field. nlohmann's own conversion would
+// cut 3.7 to 3, wrap 3000000000 into a negative int32 and leave 1e300 undefined.
+template <class Int>
+Int whole_number(const nlohmann::json& j, std::string_view name) {
+  bool fits = false;
+  if (j.is_number_unsigned())
+    fits = std::in_range<Int>(j.get<std::uint64_t>());
+  else if (j.is_number_integer())
+    fits = std::in_range<Int>(j.get<std::int64_t>());
+  if (!fits)
+    throw ProtocolError("\"" + std::string(name) + "\" must be a whole number from " +
+                        std::to_string(std::numeric_limits<Int>::min()) + " to " +
+                        std::to_string(std::numeric_limits<Int>::max()));
+  return j.is_number_unsigned() ? static_cast<Int>(j.get<std::uint64_t>())
+                                : static_cast<Int>(j.get<std::int64_t>());
+}
+
+template <class Int>
+void read_whole(const nlohmann::json& j, std::string_view name, Int& out) {
+  if (auto it = j.find(name); it != j.end()) out = whole_number<Int>(*it, name);
+}
+
+}  // namespace
+}  // namespace service
 
 namespace nlohmann {
 template <>
@@ -12,7 +41,8 @@ struct adl_serializer<service::Timestamp> {
   // Milliseconds since the Unix epoch.
   static void to_json(json& j, const service::Timestamp& t) { j = t.time_since_epoch().count(); }
   static void from_json(const json& j, service::Timestamp& t) {
-    t = service::Timestamp(std::chrono::milliseconds(j.get<std::int64_t>()));
+    t = service::Timestamp(std::chrono::milliseconds(
+        service::whole_number<std::int64_t>(j, "a time")));
   }
 };
 }  // namespace nlohmann
@@ -111,18 +141,45 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UpdateUserTitleDisplayNameReques
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetUserDataRequest, player_id, keys)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UpdateUserDataRequest, data, keys_to_remove,
                                                 permission)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(StatisticUpdate, statistic_name, value, version)
+void to_json(json& j, const StatisticUpdate& s) {
+  j = {{"statistic_name", s.statistic_name}, {"value", s.value}, {"version", s.version}};
+}
+void from_json(const json& j, StatisticUpdate& s) {
+  s = {};
+  s.statistic_name = j.value("statistic_name", s.statistic_name);
+  read_whole(j, "value", s.value);
+  read_whole(j, "version", s.version);
+}
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UpdatePlayerStatisticsRequest, statistics)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetLeaderboardRequest, statistic_name,
-                                                start_position, max_results)
+void to_json(json& j, const GetLeaderboardRequest& r) {
+  j = {{"statistic_name", r.statistic_name},
+       {"start_position", r.start_position},
+       {"max_results", r.max_results}};
+}
+void from_json(const json& j, GetLeaderboardRequest& r) {
+  r = {};
+  r.statistic_name = j.value("statistic_name", r.statistic_name);
+  read_whole(j, "start_position", r.start_position);
+  read_whole(j, "max_results", r.max_results);
+}
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LoginAnswer, player_id, newly_created,
                                                 session_ticket)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UpdateUserTitleDisplayNameAnswer, display_name)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UserDataRecord, value, last_updated, permission)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetUserDataAnswer, player_id, data)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PlayerProfile, player_id, display_name, origination)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LeaderboardEntry, display_name, player_id, position,
-                                                stat_value, profile)
+void to_json(json& j, const LeaderboardEntry& e) {
+  j = {{"display_name", e.display_name}, {"player_id", e.player_id}, {"position", e.position},
+       {"stat_value", e.stat_value}, {"profile", e.profile}};
+}
+void from_json(const json& j, LeaderboardEntry& e) {
+  e = {};
+  e.display_name = j.value("display_name", e.display_name);
+  e.player_id = j.value("player_id", e.player_id);
+  read_whole(j, "position", e.position);
+  read_whole(j, "stat_value", e.stat_value);
+  e.profile = j.value("profile", e.profile);
+}
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetLeaderboardAnswer, leaderboard)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Error, code, message)
 

@@ -82,11 +82,24 @@ TEST(Protocol, MalformedMessagesAreRefused) {
       R"({"request":{"type":"LoginWithCustomIdRequest","create_account":"yes"}})",
       R"({"request":{"type":"UpdateUserDataRequest","permission":"Secret"}})",
       R"({"session_ticket":7,"request":{"type":"GetUserDataRequest"}})",
+      // Numbers that do not fit their field are refused, not cut or wrapped.
+      R"({"request":{"type":"GetLeaderboardRequest","max_results":3000000000}})",
+      R"({"request":{"type":"GetLeaderboardRequest","start_position":2.5}})",
+      R"({"request":{"type":"UpdatePlayerStatisticsRequest",
+                     "statistics":[{"statistic_name":"TotalScore","value":1e300}]}})",
+      R"({"request":{"type":"UpdatePlayerStatisticsRequest",
+                     "statistics":[{"statistic_name":"TotalScore","value":1,"version":-1}]}})",
   };
   for (const char* text : bad) {
     EXPECT_THROW(call_from_json(json::parse(text)), ProtocolError) << text;
   }
   EXPECT_THROW(answer_from_json(json::parse(R"({"type":"Error","code":"Nope"})")), ProtocolError);
+  EXPECT_THROW(answer_from_json(json::parse(
+                   R"({"type":"GetLeaderboardAnswer","leaderboard":[{"stat_value":8.8e116}]})")),
+               ProtocolError);
+  EXPECT_THROW(answer_from_json(json::parse(
+                   R"({"type":"GetUserDataAnswer","data":{"k":{"last_updated":1e30}}})")),
+               ProtocolError);
 }
 
 TEST(Protocol, TextFormNamesTheTypeAndHidesTickets) {

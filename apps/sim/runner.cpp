@@ -338,10 +338,12 @@ bool Runner::start_up() {
   }
   if (hooks_.start_services) services_ = hooks_.start_services(*world_, dir, options_.build);
   if (hooks_.make_input_driver) driver_ = hooks_.make_input_driver(*world_);
+  if (hooks_.make_player_bot) bot_ = hooks_.make_player_bot(*world_);
   return true;
 }
 
 void Runner::shut_down() {
+  bot_.reset();
   driver_.reset();
   // The world goes first: what its components do on the way out is logged and may still
   // change a stored setting.
@@ -412,6 +414,12 @@ bool Runner::execute(const Command& c) {
         error(c.line, "pointer needs an input driver, and this build has none");
       else
         driver_->pointer(c.down, c.point);
+      break;
+    case Command::Kind::Goto:
+      do_goto(c);
+      break;
+    case Command::Kind::Face:
+      do_face(c);
       break;
     case Command::Kind::Quit:
       return false;
@@ -518,6 +526,91 @@ void Runner::do_click(const Command& c) {
   if (world_->quit_requested()) return;
   driver_->pointer(false, point);
   world_->frame();
+}
+
+GameObject* Runner::first_active(const std::string& name) const {
+  GameObject* found = nullptr;
+  world_->for_each_object([&](GameObject& g) {
+    if (!found && g.name() == name) found = &g;
+  });
+  return found;
+}
+
+void Runner::do_goto(const Command& c) {
+  if (!bot_) {
+    error(c.line, "goto needs a player bot, and this build has none");
+    return;
+  }
+  GameObject* found = first_active(c.text);
+  if (!found) {
+    error(c.line, "no active object is named " + in_quotes(c.text));
+    return;
+  }
+  Ref<GameObject> target(found);
+  const double start = world_->time().unscaled_time;
+  std::string why;
+  for (;;) {
+    if (!target) {
+      bot_->release();
+      error(c.line, "goto " + in_quotes(c.text) + ": it was removed on the way");
+      return;
+    }
+    const double took = world_->time().unscaled_time - start;
+    const PlayerBot::Step step = bot_->walk_towards(*target, why);
+    if (step == PlayerBot::Step::Arrived) {
+      char secs[32];
+      std::snprintf(secs, sizeof secs, "%.3f", took);
+      out_->line("ARRIVED", escape_line(c.text) + "\t" + secs);
+      return;
+    }
+    if (step == PlayerBot::Step::Failed) {
+      bot_->release();
+      error(c.line, "goto " + in_quotes(c.text) + ": " + why);
+      return;
+    }
+    if (took >= c.seconds - 1e-9) {
+      bot_->release();
+      char secs[32];
+      std::snprintf(secs, sizeof secs, "%g", c.seconds);
+      error(c.line, "goto " + in_quotes(c.text) + ": not there after " + secs + " s");
+      return;
+    }
+    world_->frame();
+    if (world_->quit_requested()) {
+      bot_->release();
+      return;
+    }
+  }
+}
+
+void Runner::do_face(const Command& c) {
+  if (!bot_) {
+    error(c.line, "face needs a player bot, and this build has none");
+    return;
+  }
+  GameObject* found = first_active(c.text);
+  if (!found) {
+    error(c.line, "no active object is named " + in_quotes(c.text));
+    return;
+  }
+  Ref<GameObject> target(found);
+  std::string why;
+  // A turn takes a few frames; a view that has not settled in five seconds never will.
+  const double start = world_->time().unscaled_time;
+  while (world_->time().unscaled_time - start < 5) {
+    if (!target) {
+      error(c.line, "face " + in_quotes(c.text) + ": it was removed while turning");
+      return;
+    }
+    const PlayerBot::Step step = bot_->turn_towards(*target, why);
+    if (step == PlayerBot::Step::Failed) {
+      error(c.line, "face " + in_quotes(c.text) + ": " + why);
+      return;
+    }
+    world_->frame();
+    if (world_->quit_requested() || step == PlayerBot::Step::Arrived) return;
+  }
+  error(c.line, "face " + in_quotes(c.text) + ": the view did not settle on it");
 }
 
 void Runner::do_call(const Command& c) {

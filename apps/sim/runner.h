@@ -31,10 +31,27 @@ struct Options {
   std::string script = "-";  // a file, or "-" for standard input
 };
 
+// What the goto and face commands drive: the player, moved and turned through the input a
+// person would give, one frame at a time. Each call sets the input of the coming frame.
+class PlayerBot {
+ public:
+  enum class Step { Going, Arrived, Failed };
+  virtual ~PlayerBot() = default;
+  // Walks towards the object; Arrived once the player stands within 1 unit of it
+  // horizontally, Failed with a plain reason in `why`.
+  virtual Step walk_towards(GameObject& target, std::string& why) = 0;
+  // Turns the view towards the centre of the object's bounds; Arrived once it looks at it.
+  virtual Step turn_towards(GameObject& target, std::string& why) = 0;
+  // Lets go of whatever input it holds.
+  virtual void release() = 0;
+};
+
 // What an app plugs in: its types and, once input and UI exist, the driver that clicks.
 struct Hooks {
   std::function<void(TypeRegistry&)> register_types;
   std::function<std::unique_ptr<app::InputDriver>(World&)> make_input_driver;
+  // The bot behind goto and face (none: those commands print an ERROR line).
+  std::function<std::unique_ptr<PlayerBot>(World&)> make_player_bot;
   // Services that live beside the world (back end, ad networks), started once the world, the
   // stored settings and the build are there, and released after the world is gone.
   std::function<std::shared_ptr<void>(World&, const std::filesystem::path& data_dir,
@@ -116,6 +133,9 @@ class Runner {
   void do_call(const Command& c);
   void do_set(const Command& c);
   void do_dump(const Command& c);
+  GameObject* first_active(const std::string& name) const;
+  void do_goto(const Command& c);
+  void do_face(const Command& c);
 
   Options options_;
   Hooks hooks_;
@@ -125,6 +145,7 @@ class Runner {
   SceneManager* scenes_ = nullptr;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<app::InputDriver> driver_;
+  std::unique_ptr<PlayerBot> bot_;
   std::shared_ptr<void> services_;
 };
 

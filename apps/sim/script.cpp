@@ -104,7 +104,7 @@ bool parse_member_target(const std::string& word, Target& t, std::string& error)
 bool parse_json(std::string_view text, Json& out, std::string& error) {
   try {
     out = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number past double
     std::string what = e.what();
     if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
     error = "the value is not valid JSON: " + what;
@@ -182,6 +182,19 @@ ParsedLine parse_line(std::string_view raw, int number) {
     if (!words(1, args) || args.size() != 1)
       return fail(error.empty() ? "click takes one object name (in quotes if it has spaces)"
                                 : error);
+    c.text = args[0];
+  } else if (name == "goto") {
+    c.kind = Command::Kind::Goto;
+    c.seconds = 30;
+    if (!words(2, args) || args.empty() ||
+        (args.size() == 2 && (!parse_number(args[1], c.seconds) || c.seconds < 0)))
+      return fail(error.empty() ? "goto takes one object name and at most a number of seconds"
+                                : error);
+    c.text = args[0];
+  } else if (name == "face") {
+    c.kind = Command::Kind::Face;
+    if (!words(1, args) || args.size() != 1)
+      return fail(error.empty() ? "face takes one object name (in quotes if it has spaces)" : error);
     c.text = args[0];
   } else if (name == "call" || name == "set") {
     c.kind = name == "call" ? Command::Kind::Call : Command::Kind::Set;

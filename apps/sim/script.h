@@ -36,13 +36,15 @@ struct Command {
     Dump,
     Key,
     Pointer,
+    Goto,
+    Face,
     Quit
   };
   Kind kind = Kind::Quit;
   int line = 0;
   std::string
-      text;  // Start: the scene (empty: the first); Click: the object; Setting, Key: the name
-  double seconds = 0;
+      text;  // Start: the scene (empty: the first); Click, Goto, Face: the object; Setting, Key: the name
+  double seconds = 0;  // Run; Goto: the most it may take
   std::int64_t frames = 0;
   Target target;
   std::optional<Json> value;  // Call: the argument; Set, Setting: the value

@@ -109,6 +109,7 @@ TEST(Script, MalformedLinesSayWhatIsWrong) {
        "the value is not valid JSON: parse error at line 1, column 3: "
        "syntax error while parsing object key - invalid literal; last "
        "read: '{no'; expected string literal"},
+      {"set Door.speed 1e400", "the value is not valid JSON: number overflow parsing '1e400'"},
       {"setting key", "setting needs a JSON value after the key"},
       {"setting key true",
        "a setting is a JSON string, a whole number that fits 32 bits, or a number"},

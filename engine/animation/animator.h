@@ -1,11 +1,14 @@
 // The animator component: holds named triggers and parameters, runs its controller's state
-// machine once per frame (after update(), before late_update()), fires the states' events and
-// tells the renderer which pose to show. It keeps a record of the triggers set, newest last.
+// machine once per frame (after update(), before late_update()), fires the states' and clips'
+// events and writes the pose of the clips it plays, cross-fading between them, onto its object
+// and its children. It keeps a record of the triggers set, newest last.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,6 +50,12 @@ class Animator final : public Component {
   Ref<AnimatorController> controller() const { return controller_; }
   // Starts the new controller at its default state.
   void set_controller(Ref<AnimatorController> controller);
+  // Without a controller the animator plays this clip alone, as one state named after it.
+  Ref<AnimationClip> clip() const { return clip_; }
+  void set_clip(Ref<AnimationClip> clip);
+  // Finds the animated objects again (after children were added, renamed or moved) and takes
+  // their present values as the rest pose.
+  void rebind();
   float speed() const { return speed_; }
   void set_speed(float speed) { speed_ = speed < 0 ? 0 : speed; }
   AnimatorUpdateMode update_mode() const { return update_mode_; }
@@ -87,8 +96,12 @@ class Animator final : public Component {
   void clear_trigger_record() { record_.clear(); }
   void set_trigger_record_limit(std::size_t limit);
 
-  // Advances the state machine by `dt` seconds (the animation system calls it each frame).
+  // Advances the state machine by `dt` seconds and writes the pose (the animation system calls
+  // it each frame).
   void step(float dt);
+
+  // Curves bound to a live target, over all the controller's clips.
+  std::size_t bound_tracks() const;
 
   static void describe(TypeBuilder<Animator>& t);
 
@@ -103,13 +116,47 @@ class Animator final : public Component {
   void reset_trigger_by_name(const std::string& name);
   void play_by_name(const std::string& state);
 
+  // One animated property of one object, shared by every clip of the controller that drives it.
+  // A state whose clip does not drive it leaves it at its rest value (what it was when the
+  // animator bound), fading towards it during a cross-fade.
+  struct Track {
+    CurveTarget target = CurveTarget::Unknown;
+    std::string path;
+    std::string property;
+    Ref<GameObject> object;
+    Ref<Component> component;          // Material: the mesh renderer; Field: the component
+    const TypeInfo* type = nullptr;    // Field: the component's type
+    const FieldInfo* field = nullptr;  // Field
+    int dims = 0;
+    std::array<float, 4> rest{};
+    std::array<float, 4> to{};    // this frame's value from the state playing
+    std::array<float, 4> from{};  // and from the one fading out
+    std::uint8_t marks = 0;       // which of the two set a value this frame
+    bool posed = false;           // holds a value from a clip rather than its rest value
+  };
+  struct CurveBinding {
+    int track = -1;  // -1: the curve drives nothing
+    int hint = 0;    // key segment of the last sample
+  };
+
+  const AnimatorController* source() const;
   const AnimatorController* bound() const;
+  void bind_tracks(const AnimatorController& c);
+  int bind_curve(const AnimationCurve& curve);
+  void read_value(Track& t, std::array<float, 4>& out) const;
+  void write_value(Track& t, const std::array<float, 4>& v, const std::array<float, 4>* from,
+                   float blend);
+  void sample(const AnimatorController& c, int state, float time, bool fading);
+  void apply_pose(const AnimatorController& c);
   void enter(int state, float fade);
   bool conditions_hold(const AnimatorTransition& t, float before, float after, bool loop) const;
   void fire_events(const AnimatorState& state, float before, float after);
+  void call_receivers(const std::string& method, const MethodArg& arg);
   bool try_transitions(const AnimatorController& c, float before, float after);
 
   Ref<AnimatorController> controller_;
+  Ref<AnimationClip> clip_;
+  mutable std::unique_ptr<AnimatorController> own_;  // the one-state controller of clip_
   float speed_ = 1;
   AnimatorUpdateMode update_mode_ = AnimatorUpdateMode::Normal;
 
@@ -122,7 +169,12 @@ class Animator final : public Component {
   float previous_time_ = 0;
   float fade_elapsed_ = 0;
   float fade_duration_ = 0;
-  bool fresh_ = true;  // the state was just entered: events at time 0 are still due
+  bool fresh_ = true;          // the state was just entered: events at time 0 are still due
+  std::uint64_t entries_ = 0;  // states entered so far; events stop when one is entered
+  bool stepped_ = false;       // has moved since it was last switched on
+
+  std::vector<Track> tracks_;
+  std::vector<std::vector<CurveBinding>> bindings_;  // per state, per curve of its clip
 
   std::set<std::string, std::less<>> triggers_;
   std::map<std::string, float, std::less<>> numbers_;
@@ -142,6 +194,7 @@ class AnimationSystem final : public System {
  private:
   friend class Animator;
   std::vector<Animator*> animators_;
+  std::vector<Ref<Animator>> stepping_;  // this frame's list, kept to save allocating it
 };
 
 }  // namespace engine

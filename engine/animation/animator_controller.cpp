@@ -4,15 +4,10 @@
 
 namespace engine {
 
-void AnimatorEvent::describe(TypeBuilder<AnimatorEvent>& t) {
-  t.field("time", &AnimatorEvent::time)
-      .field("function", &AnimatorEvent::function)
-      .field("argument", &AnimatorEvent::argument);
-}
-
 void AnimatorState::describe(TypeBuilder<AnimatorState>& t) {
   t.field("name", &AnimatorState::name)
       .field("pose", &AnimatorState::pose)
+      .field("clip", &AnimatorState::clip)
       .field("length", &AnimatorState::length)
       .field("loop", &AnimatorState::loop)
       .field("speed", &AnimatorState::speed)

@@ -1,5 +1,5 @@
-// The state machine an animator runs, as data: named states (with a pose name and a length for
-// the renderer), transitions between them on triggers and parameter conditions, and "any
+// The state machine an animator runs, as data: named states (each playing a clip, or with only a
+// pose name and a length), transitions between them on triggers and parameter conditions, and "any
 // state" transitions that apply whatever the current state is. One controller asset may drive
 // any number of animators.
 #pragma once
@@ -8,24 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/animation_clip.h"
 #include "engine/core/asset.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
 
-// A method called by name on the animator's object when the state's time passes `time`
-// (normalised: 0 is the start of the state, 1 its end; loops fire once per lap).
-struct AnimatorEvent {
-  float time = 0;
-  std::string function;
-  std::string argument;  // passed as a string when not empty
-  static void describe(TypeBuilder<AnimatorEvent>& t);
-};
-
 struct AnimatorState {
   std::string name;
   std::string pose;  // what the renderer shows; the state's name when empty
-  float length = 1;  // seconds of one lap at speed 1
+  // The clip the state plays ("anim:NAME" in data), or none. A clip's length and loop stand in
+  // for the state's own, and its events fire with the state's.
+  Ref<AnimationClip> clip;
+  float length = 1;  // seconds of one lap at speed 1 (without a clip)
   bool loop = true;
   float speed = 1;
   std::vector<AnimatorEvent> events;

@@ -15,7 +15,16 @@ void register_animation_types(TypeRegistry& registry) {
   registry.add_enum<AnimatorUpdateMode>(
       "AnimatorUpdateMode",
       {{"Normal", AnimatorUpdateMode::Normal}, {"UnscaledTime", AnimatorUpdateMode::UnscaledTime}});
+  registry.add_enum<KeyInterpolation>("KeyInterpolation", {{"Default", KeyInterpolation::Default},
+                                                           {"Constant", KeyInterpolation::Constant},
+                                                           {"Linear", KeyInterpolation::Linear},
+                                                           {"Smooth", KeyInterpolation::Smooth}});
   registry.add<AnimatorEvent>("AnimatorEvent");
+  registry.add<AnimationKey>("AnimationKey");
+  registry.add<AnimationCurve>("AnimationCurve");
+  registry.add<AnimationClip>("AnimationClip");
+  registry.add<CameraPathPoint>("CameraPathPoint");
+  registry.add<CameraPath>("CameraPath");
   registry.add<AnimatorState>("AnimatorState");
   registry.add<AnimatorCondition>("AnimatorCondition");
   registry.add<AnimatorTransition>("AnimatorTransition");

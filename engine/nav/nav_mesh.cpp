@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kDx[4] = {1, -1, 0, 0};
 constexpr int kDz[4] = {0, 0, 1, -1};
-constexpr int kOpposite[4] = {1, 0, 3, 2};
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // Grids larger than this get coarser cells rather than eat the memory of a huge bake.
 constexpr long long kMaxColumns = 8'000'000;

@@ -132,7 +132,15 @@ void NavMeshAgent::face(Vec3 direction, float dt) {
 }
 
 void NavMeshAgent::step(float dt) {
+  const std::uint64_t planned_on = mesh_generation_;
   if (!ensure_placed()) return;
+  // Baked again (an obstacle came or went): the path may cross what is shut now or go round
+  // what has opened.
+  if (has_path_ && planned_on != 0 && planned_on != mesh_generation_) {
+    Vec3 target = destination_;
+    has_path_ = false;
+    set_destination(target);
+  }
   float remaining = remaining_distance();
   float travel_limit = std::max(0.0f, remaining - stopping_distance);
   bool moving = has_path_ && !is_stopped && travel_limit > 1e-4f;

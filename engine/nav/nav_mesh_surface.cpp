@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/character_controller.h"
 
@@ -43,6 +44,7 @@ std::vector<physics::Shape> NavMeshSurface::collect_geometry() const {
     }
     shapes.push_back(c->world_shape());
   }
+  if (auto* obstacles = world.find_system<NavObstacleSystem>()) obstacles->append(*this, shapes);
   return shapes;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/nav/nav_mesh_obstacle.h"
+
 namespace engine {
 
 void NavSystem::input(World&) {
@@ -68,6 +70,7 @@ namespace nav {
 void register_types(TypeRegistry& registry) {
   registry.add<NavMeshSurface>("NavMeshSurface");
   registry.add<NavMeshAgent>("NavMeshAgent");
+  registry.add<NavMeshObstacle>("NavMeshObstacle");
 }
 
 }  // namespace nav

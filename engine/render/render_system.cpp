@@ -37,7 +37,63 @@ bool on_layer(std::uint32_t mask, int layer) {
   return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
+int depth_in_tree(const GameObject* g) {
+  int d = 0;
+  for (; g->parent(); g = g->parent()) ++d;
+  return d;
+}
+
+// Where an object's scene comes in a walk of the world: scenes in the order they were made,
+// the persistent one last.
+std::size_t scene_rank(const GameObject& g) {
+  World& w = g.world();
+  const Scene* s = g.scene();
+  if (s == &w.persistent_scene()) return w.scenes().size();
+  for (std::size_t i = 0; i < w.scenes().size(); ++i)
+    if (w.scenes()[i].get() == s) return i;
+  return w.scenes().size();
+}
+
+// Whether `a` comes before `b` in scene order: a walk of each scene from its first root down,
+// a parent before its children, children in their order.
+bool comes_before(const GameObject& a, const GameObject& b) {
+  if (&a == &b) return false;
+  if (a.scene() != b.scene()) return scene_rank(a) < scene_rank(b);
+  const GameObject* x = &a;
+  const GameObject* y = &b;
+  int dx = depth_in_tree(x), dy = depth_in_tree(y);
+  for (; dx > dy; --dx) x = x->parent();
+  for (; dy > dx; --dy) y = y->parent();
+  if (x == y) return x == &a;  // one holds the other; the parent comes first
+  while (x->parent() != y->parent()) {
+    x = x->parent();
+    y = y->parent();
+  }
+  return x->transform().sibling_index() < y->transform().sibling_index();
+}
+
+// Of two cameras on the same object the later component comes later.
+bool camera_before(const Camera& a, const Camera& b) {
+  if (&a.game_object() != &b.game_object()) return comes_before(a.game_object(), b.game_object());
+  for (const auto& c : a.game_object().components()) {
+    if (c.get() == &a) return true;
+    if (c.get() == &b) return false;
+  }
+  return false;
+}
+
 }  // namespace
+
+Camera* RenderSystem::view_camera() const {
+  Camera* best = nullptr;
+  for (Camera* c : cameras_) {
+    if (!c->is_active_and_enabled()) continue;
+    if (!best || c->depth() > best->depth() ||
+        (c->depth() == best->depth() && camera_before(*best, *c)))
+      best = c;
+  }
+  return best;
+}
 
 std::vector<Camera*> RenderSystem::cameras_by_depth() const {
   std::vector<Camera*> out = cameras_;

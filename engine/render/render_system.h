@@ -42,6 +42,11 @@ class RenderSystem final : public System {
   // Switched-on cameras by increasing depth (ties keep their order): the drawing order.
   std::vector<Camera*> cameras_by_depth() const;
   Camera* main_camera() const;
+  // The camera the world is drawn with: the switched-on camera (on an active object) of the
+  // highest depth; of several at that depth, the one latest in scene order. Null when none is
+  // on. Switching on a cut-scene rig or a death camera of a higher depth takes over the view;
+  // switching it off hands the view back.
+  Camera* view_camera() const;
   const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
   const std::vector<Light*>& lights() const { return lights_; }
   RenderSettings* active_settings() const;

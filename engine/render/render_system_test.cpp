@@ -83,6 +83,56 @@ TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {
   EXPECT_EQ(order, (std::vector<Camera*>{&back, cam, &overlay}));
 }
 
+TEST_F(RenderSystemTest, ViewIsTheHighestDepthCameraAndARigTakesItOverWhileActive) {
+  RenderSystem& rs = world.system<RenderSystem>();
+  EXPECT_EQ(rs.view_camera(), cam);
+  GameObject& rig = world.create_object("CutCams");
+  rig.set_active(false);
+  auto& rig_cam = world.create_object("Shot", &rig.transform()).add_component<Camera>();
+  rig_cam.set_depth(1);
+  auto& low = world.create_object("Low").add_component<Camera>();
+  low.set_depth(-1);
+  EXPECT_EQ(rs.view_camera(), cam);
+  rig.set_active(true);
+  EXPECT_EQ(rs.view_camera(), &rig_cam);
+  rig_cam.set_enabled(false);  // a switched-off camera on an active object draws nothing
+  EXPECT_EQ(rs.view_camera(), cam);
+  rig_cam.set_enabled(true);
+  rig.set_active(false);
+  EXPECT_EQ(rs.view_camera(), cam);
+  cam->game_object().set_active(false);
+  EXPECT_EQ(rs.view_camera(), &low);
+  low.set_enabled(false);
+  EXPECT_EQ(rs.view_camera(), nullptr);
+}
+
+TEST_F(RenderSystemTest, OfCamerasAtOneDepthTheLatestInSceneOrderDraws) {
+  RenderSystem& rs = world.system<RenderSystem>();
+  // Switched on in the opposite order to the scene's: the scene order decides.
+  GameObject& later = world.create_object("Later");
+  later.set_active(false);
+  auto& later_cam = later.add_component<Camera>();
+  later.set_active(true);
+  cam->set_enabled(false);
+  cam->set_enabled(true);
+  EXPECT_EQ(rs.view_camera(), &later_cam);
+  // A child comes after its parent and before the parent's next sibling.
+  auto& child = world.create_object("Child", &cam->transform()).add_component<Camera>();
+  EXPECT_EQ(rs.view_camera(), &later_cam);
+  later.set_active(false);
+  EXPECT_EQ(rs.view_camera(), &child);
+  // Objects that survive scene changes come after every loaded scene's.
+  GameObject& kept = world.create_object("Kept");
+  auto& kept_cam = kept.add_component<Camera>();
+  world.dont_destroy_on_load(kept);
+  Scene& level = world.create_scene("Level");
+  world.create_object("Level Cam", nullptr, &level).add_component<Camera>();
+  EXPECT_EQ(rs.view_camera(), &kept_cam);
+  // Two on one object: the later component.
+  auto& second = kept.add_component<Camera>();
+  EXPECT_EQ(rs.view_camera(), &second);
+}
+
 TEST_F(RenderSystemTest, ActiveSettingsAreTheActiveScenes) {
   EXPECT_EQ(RenderSettings::active(world), nullptr);
   Scene& menu = world.active_scene();

@@ -15,8 +15,11 @@ namespace {
 std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::map<std::string, std::string, std::less<>>& prefixes() {
-  static std::map<std::string, std::string, std::less<>> table = {
-      {"AudioClip", "clip"}, {"Sprite", "sprite"}, {"Material", "material"}};
+  static std::map<std::string, std::string, std::less<>> table = {{"AudioClip", "clip"},
+                                                                  {"Sprite", "sprite"},
+                                                                  {"Material", "material"},
+                                                                  {"AnimationClip", "anim"},
+                                                                  {"CameraPath", "anim"}};
   return table;
 }
 
@@ -46,7 +49,7 @@ bool read_json_file(const fs::path& file, const std::string& display, Json& out,
   buffer << in.rdbuf();
   try {
     out = Json::parse(buffer.str());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number past double
     std::string what = e.what();
     if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
     problems.push_back({display, "", "The file is not valid JSON: " + what + "."});

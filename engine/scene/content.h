@@ -64,7 +64,7 @@ void read_project(const std::filesystem::path& file, const std::filesystem::path
                   LayerTable& layers, std::vector<LoadProblem>& problems);
 
 // The key prefix of an asset type: "clip" for AudioClip, "sprite" for Sprite, "material" for
-// Material, "asset" for every other type unless set here.
+// Material, "anim" for AnimationClip and CameraPath, "asset" for every other type unless set here.
 std::string asset_prefix(std::string_view type_name);
 void set_asset_prefix(std::string type_name, std::string prefix);
 

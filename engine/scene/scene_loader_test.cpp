@@ -157,6 +157,8 @@ TEST_F(SceneLoaderTest, EachBadFileReportsExactlyItsProblems) {
       {R"({"objects": [}})",
        {"s.json#: The file is not valid JSON: parse error at line 1, column 14: syntax error "
         "while parsing value - unexpected '}'; expected '[', '{', or a literal."}},
+      {R"({"objects": [{"transform": {"position": [1e400, 0, 0]}}]})",
+       {"s.json#: The file is not valid JSON: number overflow parsing '1e400'."}},
       // Problems in different objects and of different kinds all come out, in file order.
       {R"({"objects": [
           {"id": "a", "components": [{"type": "Door", "speed": true, "twin": "@b"}]},

@@ -171,8 +171,8 @@ bool SceneManager::activate(SceneLoader& loader) {
   loaded_.push_back(std::move(entry));
 
   auto listeners = listeners_;
-  for (auto& [id, listener] : listeners)
-    world.guarded(nullptr, "a scene-activated listener", [&] { listener(*scene); });
+  for (auto& entry : listeners)
+    world.guarded(nullptr, "a scene-activated listener", [&] { entry.second(*scene); });
 
   World::Batch batch(world);
   loader.activate();

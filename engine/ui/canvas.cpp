@@ -7,6 +7,17 @@
 
 namespace engine {
 
+bool canvas_shown(const GameObject& object) {
+  if (!object.active_in_hierarchy()) return false;
+  bool on_canvas = false;
+  for (const GameObject* go = &object; go; go = go->parent())
+    if (auto* c = go->get_component<Canvas>()) {
+      if (!c->enabled()) return false;
+      on_canvas = true;
+    }
+  return on_canvas;
+}
+
 float Canvas::scale_for(int screen_width, int screen_height) const {
   if (scale_mode == CanvasScaleMode::ConstantPixelSize) return scale_factor > 0 ? scale_factor : 1;
   if (screen_width <= 0 || screen_height <= 0 || reference_resolution.x <= 0 ||

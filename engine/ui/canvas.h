@@ -61,4 +61,8 @@ class CanvasGroup final : public UiElement {
   float alpha_ = 1;
 };
 
+// Whether the object is active and on a canvas whose canvases, up to the root, are all
+// switched on: what decides whether its widgets show and take input.
+bool canvas_shown(const GameObject& object);
+
 }  // namespace engine

@@ -2,12 +2,15 @@
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/ui/canvas.h"
 
 namespace engine {
 
 Vec2 Joystick::axis() const {
   if (dragging_) return axis_;
-  if (!use_keyboard || !is_active_and_enabled()) return {};
+  // The keyboard stands in for a finger, so it stops with the stick: a switched-off canvas
+  // hides the stick and takes its keys away as well.
+  if (!use_keyboard || !is_active_and_enabled() || !canvas_shown(game_object())) return {};
   const Input* in = game_object().world().find_system<Input>();
   if (!in) return {};
   Vec2 a = in->keyboard_axis();

@@ -1,6 +1,7 @@
 #include "game/ads/monetization_manager.h"
 
 #include <charconv>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -178,10 +179,17 @@ void MonetizationManager::RequestRewardBasedVideo() {
 
 void MonetizationManager::ShowRewardeVideoAd() {
   if (first_rewarded_ready())
-    rewardBasedVideoAd->show();
+    show_first_rewarded();
   else
     RequestRewardBasedVideo();
 }
+
+void MonetizationManager::show_first_rewarded() {
+  first_reward_granted_ = false;
+  rewardBasedVideoAd->show();
+}
+
+void MonetizationManager::grant_reward() { OnRewardedVideoCompleted.invoke(); }
 
 void MonetizationManager::RewardedVideoComplete() {}
 
@@ -209,7 +217,11 @@ void MonetizationManager::ShowTesselRewardedVideo() {
   if (!tessel.is_ready(RewardedPlacementId)) return;
   engine::Ref<MonetizationManager> self(this);
   sdk::ads::ShowOptions options;
-  options.result_callback = [self](sdk::ads::ShowResult result) {
+  // One result per show: a repeated callback is not a second video watched.
+  auto answered = std::make_shared<bool>(false);
+  options.result_callback = [self, answered](sdk::ads::ShowResult result) {
+    if (*answered) return;
+    *answered = true;
     if (MonetizationManager* manager = self.get()) manager->HandleShowResult(result);
   };
   tessel.show(RewardedPlacementId, options);
@@ -225,6 +237,7 @@ void MonetizationManager::HandleShowResult(sdk::ads::ShowResult result) {
       break;
     case sdk::ads::ShowResult::Finished:
       engine::log::info("The ad was successfully shown.");
+      grant_reward();
       break;
   }
 }
@@ -280,7 +293,7 @@ void MonetizationManager::ShowRewardedVideoMediation() {
   if (tessel.is_ready(RewardedPlacementId) && !first_rewarded_ready()) {
     ShowTesselRewardedVideo();
   } else if (!tessel.is_ready(RewardedPlacementId) && first_rewarded_ready()) {
-    rewardBasedVideoAd->show();
+    show_first_rewarded();
     engine::log::info("SHOW AD XXX");
   } else if (tessel.is_ready(RewardedPlacementId) && first_rewarded_ready()) {
     ShowTesselRewardedVideo();
@@ -314,7 +327,13 @@ void MonetizationManager::HandleRewardBasedVideoRewarded(sdk::ads::AdObject&,
                                                          const sdk::ads::Reward& args) {
   engine::log::info("HandleRewardBasedVideoRewarded event received for " +
                     number_text(args.amount) + " " + args.type);
+  if (first_reward_granted_) {
+    engine::log::info("Rewarded video: the reward for this video was already granted");
+    return;
+  }
+  first_reward_granted_ = true;
   game_object().world().broadcast_message(game_object(), "RewardedVideoComplete");
+  grant_reward();
   RequestRewardBasedVideo();
 }
 
@@ -376,6 +395,7 @@ void MonetizationManager::describe(engine::TypeBuilder<MonetizationManager>& t) 
       .field("BannerAdPOSITIONS", &M::BannerAdPOSITIONS)
       .field("TesselGameId", &M::TesselGameId)
       .field("PlacementID", &M::PlacementID)
+      .field("OnRewardedVideoCompleted", &M::OnRewardedVideoCompleted)
       .method("showBannerAd", &M::showBannerAd)
       .method("ShowBigBannerAd", &M::ShowBigBannerAd)
       .method("HideBannerAd", &M::HideBannerAd)

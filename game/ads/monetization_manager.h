@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/event.h"
 #include "engine/core/sequence.h"
 #include "sdk/ads/ad_event.h"
 #include "sdk/ads/first_network.h"
@@ -42,6 +43,9 @@ class MonetizationManager : public engine::Behaviour {
   std::string TesselGameId;
   std::string PlacementID = "banner";
   static inline const std::string RewardedPlacementId = "rewardedVideo";
+  // Raised once for every rewarded video watched to its end, whichever network showed it (the
+  // first network's reward, or Tessel's finished result); a video closed early raises nothing.
+  engine::Event OnRewardedVideoCompleted;
 
   void awake() override;
   void start() override;
@@ -105,6 +109,8 @@ class MonetizationManager : public engine::Behaviour {
   engine::Sequence TesselBanner();
   bool first_interstitial_ready() const;
   bool first_rewarded_ready() const;
+  void show_first_rewarded();
+  void grant_reward();
   sdk::ads::RewardBasedVideoAd& rewarded_video();
   template <class Args>
   void subscribe_rewarded(sdk::ads::AdEvent<Args>& event,
@@ -112,6 +118,9 @@ class MonetizationManager : public engine::Behaviour {
 
   // Undo the subscriptions on the shared rewarded-video object, which outlives this manager.
   std::vector<std::function<void()>> rewarded_unsubscribe_;
+  // Whether the first network's video now on screen (or last shown) has granted its reward; a
+  // second reward event for the same video is a duplicate. Only a new show clears it.
+  bool first_reward_granted_ = false;
 };
 
 }  // namespace game

@@ -240,6 +240,7 @@ TEST_F(ManagerWithFakes, RewardedHandlersWriteTheirLines) {
                              "HandleRewardBasedVideoStarted event received",
                              "HandleRewardBasedVideoRewarded event received for 10 coins",
                              "HandleRewardBasedVideoRewarded event received for 0.5 gems",
+                             "Rewarded video: the reward for this video was already granted",
                              "HandleRewardBasedVideoClosed event received",
                              "HandleRewardBasedVideoLeftApplication event received",
                              "Rewarded video completed: the first network grants its reward",
@@ -277,6 +278,54 @@ TEST_F(ManagerWithFakes, AGrantedRewardMessagesTheObjectAndItsChildrenAndRequest
   EXPECT_EQ(in_child.calls, 1);
   EXPECT_EQ(elsewhere.calls, 0);
   EXPECT_EQ(first->rewarded.loads, std::vector<std::string>{"rewarded-unit"});
+}
+
+TEST_F(ManagerWithFakes, OneRewardEventPerFirstNetworkVideoHoweverOftenTheRewardArrives) {
+  auto& m = started_manager();
+  auto& listener = m.game_object().add_component<RewardListener>();
+  int completed = 0;
+  m.OnRewardedVideoCompleted.add_listener([&] { ++completed; });
+  auto& r = first->rewarded;
+  r.loaded = true;
+  m.ShowRewardeVideoAd();
+  r.on_ad_opening.raise(r, {});
+  r.on_ad_completed.raise(r, {});  // completion alone grants nothing: the reward does
+  EXPECT_EQ(completed, 0);
+  r.on_ad_rewarded.raise(r, sdk::ads::Reward{"coins", 1});
+  r.on_ad_rewarded.raise(r, sdk::ads::Reward{"coins", 1});
+  r.on_ad_closed.raise(r, {});
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(r.loads.size(), 1u);  // one reload, not one per duplicate
+
+  // The next video earns its own reward; one closed early earns none.
+  m.ShowRewardedVideoMediation();
+  r.on_ad_opening.raise(r, {});
+  r.on_ad_rewarded.raise(r, sdk::ads::Reward{"coins", 1});
+  EXPECT_EQ(completed, 2);
+  m.ShowRewardeVideoAd();
+  r.on_ad_opening.raise(r, {});
+  r.on_ad_closed.raise(r, {});
+  EXPECT_EQ(completed, 2);
+}
+
+TEST_F(ManagerWithFakes, TesselRaisesTheRewardEventOnlyForAFinishedVideoAndOnlyOnce) {
+  auto& m = started_manager();
+  int completed = 0;
+  m.OnRewardedVideoCompleted.add_listener([&] { ++completed; });
+  tessel->ready["rewardedVideo"] = true;
+  for (auto [result, expected] :
+       std::vector<std::pair<sdk::ads::ShowResult, int>>{{sdk::ads::ShowResult::Skipped, 0},
+                                                         {sdk::ads::ShowResult::Failed, 0},
+                                                         {sdk::ads::ShowResult::Finished, 1}}) {
+    completed = 0;
+    m.ShowRewardedVideoMediation();
+    ASSERT_TRUE(tessel->last_options.result_callback);
+    auto callback = tessel->last_options.result_callback;
+    callback(result);
+    callback(sdk::ads::ShowResult::Finished);  // a repeated answer for the same show
+    EXPECT_EQ(completed, expected) << sdk::ads::result_name(result);
+  }
 }
 
 TEST_F(ManagerWithFakes, BannersAreCreatedAtTheirSizesAndPlacesAndReplacedCleanly) {
@@ -675,6 +724,52 @@ TEST_F(ManagerWithHouseAds, AWatchedRewardedVideoRewardsAndLoadsTheNext) {
       "HandleRewardBasedVideoLoaded event received",
   };
   EXPECT_EQ(texts, expected);
+}
+
+TEST_F(ManagerWithHouseAds, TheRewardEventFollowsAWatchedVideoAndNotOneSkipped) {
+  int completed = 0;
+  manager->OnRewardedVideoCompleted.add_listener([&] { ++completed; });
+  manager->LoadRewardedVideoAD();
+  run_seconds(1);
+  manager->ShowRewardedVideoMediation();
+  ASSERT_TRUE(presenter->fullscreen());
+  run_seconds(1);
+  ASSERT_TRUE(presenter->press_close());  // skipped half-way
+  run_seconds(0.2);
+  EXPECT_EQ(completed, 0);
+
+  manager->LoadRewardedVideoAD();
+  run_seconds(1);
+  manager->ShowRewardedVideoMediation();
+  ASSERT_TRUE(presenter->fullscreen());
+  run_seconds(2.1);
+  EXPECT_FALSE(presenter->fullscreen());
+  EXPECT_EQ(completed, 1);
+  run_seconds(3);
+  EXPECT_EQ(completed, 1);
+}
+
+TEST_F(ManagerWithHouseAds, ATesselVideoWatchedToItsEndRaisesTheRewardEventOnce) {
+  auto& house = sdk::ads::house_ads(world);
+  auto config = house.config();
+  config.tessel.fill = 1;
+  house.configure(config);
+  // The fixture's manager woke before it had a game id.
+  sdk::ads::networks().tessel.initialize("game", false, false);
+  run_seconds(1);
+  ASSERT_TRUE(sdk::ads::networks().tessel.is_ready("rewardedVideo"));
+  int completed = 0;
+  manager->OnRewardedVideoCompleted.add_listener([&] { ++completed; });
+  manager->ShowRewardedVideoMediation();
+  ASSERT_TRUE(presenter->fullscreen());
+  ASSERT_TRUE(presenter->press_close());
+  run_seconds(0.5);
+  EXPECT_EQ(completed, 0);
+  run_seconds(1);
+  ASSERT_TRUE(sdk::ads::networks().tessel.is_ready("rewardedVideo"));
+  manager->ShowRewardedVideoMediation();
+  run_seconds(2.5);
+  EXPECT_EQ(completed, 1);
 }
 
 TEST_F(ManagerWithHouseAds, AnUnknownUnitFailsWithTheNetworksMessage) {

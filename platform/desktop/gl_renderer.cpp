@@ -230,8 +230,10 @@ void GlRenderer::render(engine::World& world, int width, int height) {
   gl::ClearColor(0, 0, 0, 1);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  // One camera draws the world: a rig or death camera switched on above the player's takes
+  // the view over.
   if (auto* scene = world.find_system<engine::RenderSystem>()) {
-    for (engine::Camera* camera : scene->cameras_by_depth()) {
+    if (engine::Camera* camera = scene->view_camera()) {
       draw_camera(world, *scene, *camera);
       ++stats_.cameras;
     }

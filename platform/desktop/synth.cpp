@@ -43,6 +43,9 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
+// The highest frequency a recipe may ask for: the edge of hearing.
+constexpr double kMaxHz = 24000;
+
 std::optional<double> number(std::string_view s) {
   double v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -73,7 +76,7 @@ bool parse_steps(std::string_view text, std::vector<std::vector<double>>& steps,
       for (std::string_view note : split(step, '+')) {
         auto f = note_frequency(note);
         if (!f) f = number(note);
-        if (!f || *f <= 0) {
+        if (!f || *f <= 0 || *f > kMaxHz) {
           error = quoted(note) + " is not a note (such as A4, C#3 or Eb2) or a frequency";
           return false;
         }
@@ -115,30 +118,34 @@ bool set_key(SynthLayer& layer, std::string_view key, std::string_view value, st
     error = quoted(key) + " needs a number, not " + quoted(value);
     return false;
   }
+  // Each setting's range: times in seconds up to an hour, rates and frequencies in Hz up to
+  // the edge of hearing, pitch spreads in cents up to four octaves, fractions up to 1. Values
+  // past these would only overflow the oscillators into silence or noise.
   struct Field {
     double SynthLayer::*member;
-    double min;
+    double max;
   };
+  constexpr double kSeconds = 3600, kCents = 4800, kFraction = 1, kGain = 16;
   static const std::map<std::string_view, Field> kFields = {
-      {"at", {&SynthLayer::at, 0}},
-      {"len", {&SynthLayer::length, 0}},
-      {"gain", {&SynthLayer::gain, 0}},
-      {"attack", {&SynthLayer::attack, 0}},
-      {"release", {&SynthLayer::release, 0}},
-      {"decay", {&SynthLayer::decay, 0}},
-      {"freq", {&SynthLayer::frequency, 0}},
-      {"to", {&SynthLayer::frequency_to, 0}},
-      {"vib", {&SynthLayer::vibrato_cents, 0}},
-      {"vibrate", {&SynthLayer::vibrato_rate, 0}},
-      {"detune", {&SynthLayer::detune_cents, 0}},
-      {"trem", {&SynthLayer::tremolo_rate, 0}},
-      {"tremdepth", {&SynthLayer::tremolo_depth, 0}},
-      {"lp", {&SynthLayer::lowpass, 0}},
-      {"hp", {&SynthLayer::highpass, 0}},
-      {"jitter", {&SynthLayer::jitter, 0}},
-      {"click", {&SynthLayer::click, 0}},
-      {"beat", {&SynthLayer::beat, 0}},
-      {"notedecay", {&SynthLayer::note_decay, 0}},
+      {"at", {&SynthLayer::at, kSeconds}},
+      {"len", {&SynthLayer::length, kSeconds}},
+      {"gain", {&SynthLayer::gain, kGain}},
+      {"attack", {&SynthLayer::attack, kSeconds}},
+      {"release", {&SynthLayer::release, kSeconds}},
+      {"decay", {&SynthLayer::decay, kSeconds}},
+      {"freq", {&SynthLayer::frequency, kMaxHz}},
+      {"to", {&SynthLayer::frequency_to, kMaxHz}},
+      {"vib", {&SynthLayer::vibrato_cents, kCents}},
+      {"vibrate", {&SynthLayer::vibrato_rate, kMaxHz}},
+      {"detune", {&SynthLayer::detune_cents, kCents}},
+      {"trem", {&SynthLayer::tremolo_rate, kMaxHz}},
+      {"tremdepth", {&SynthLayer::tremolo_depth, kFraction}},
+      {"lp", {&SynthLayer::lowpass, kMaxHz}},
+      {"hp", {&SynthLayer::highpass, kMaxHz}},
+      {"jitter", {&SynthLayer::jitter, kFraction}},
+      {"click", {&SynthLayer::click, kSeconds}},
+      {"beat", {&SynthLayer::beat, kSeconds}},
+      {"notedecay", {&SynthLayer::note_decay, kSeconds}},
   };
   if (key == "voices") {
     if (*v < 1 || *v > 16 || *v != std::floor(*v)) {
@@ -161,8 +168,12 @@ bool set_key(SynthLayer& layer, std::string_view key, std::string_view value, st
     error = "unknown setting " + quoted(key);
     return false;
   }
-  if (*v < it->second.min) {
+  if (*v < 0) {
     error = quoted(key) + " cannot be negative";
+    return false;
+  }
+  if (*v > it->second.max) {
+    error = quoted(key) + " cannot be more than " + std::to_string(static_cast<long>(it->second.max));
     return false;
   }
   layer.*(it->second.member) = *v;

@@ -215,10 +215,15 @@ std::vector<const Creative*> HouseAdConfig::creatives_of(AdFormat format) const 
 }
 
 std::optional<HouseAdConfig> HouseAdConfig::parse(std::string_view text, std::string* error) {
+  json doc;
   try {
-    return read_config(json::parse(text));
-  } catch (const json::parse_error& e) {
+    doc = json::parse(text);
+  } catch (const json::exception& e) {  // parse_error, or out_of_range for a number past double
     if (error) *error = std::string("not valid JSON: ") + e.what();
+    return std::nullopt;
+  }
+  try {
+    return read_config(doc);
   } catch (const ConfigError& e) {
     if (error) *error = e.what();
   }

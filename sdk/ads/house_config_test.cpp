@@ -83,6 +83,8 @@ TEST(HouseAdConfigTest, FaultsNameTheirPlace) {
   std::string error;
   EXPECT_FALSE(HouseAdConfig::parse("{", &error));
   EXPECT_TRUE(error.starts_with("not valid JSON")) << error;
+  EXPECT_FALSE(HouseAdConfig::parse(R"({"fill": 1e400})", &error));  // past a double
+  EXPECT_TRUE(error.starts_with("not valid JSON")) << error;
   EXPECT_FALSE(HouseAdConfig::load("/nonexistent/house.json", &error));
   EXPECT_EQ(error, "/nonexistent/house.json: cannot be read");
 }

@@ -165,7 +165,11 @@ void UiPresenter::show_banner(AdId id, const BannerLayout& layout, const Creativ
   GameObject& root = widget(world_, parent, "Banner_" + std::string(anchor_name(layout.anchor)));
   Vec2 size{static_cast<float>(layout.width), static_cast<float>(layout.height)};
   pin(root, anchor_point(layout.anchor), size);
-  root.add_component<engine::Image>().set_color(creative.background);
+  // Only a banner that leads somewhere takes presses; any other lets them through to the
+  // scene's controls under it.
+  auto& background = root.add_component<engine::Image>();
+  background.set_color(creative.background);
+  background.raycast_target = static_cast<bool>(callbacks.on_click);
   if (callbacks.on_click) {
     auto& b = root.add_component<engine::Button>();
     b.onClick.add_listener(std::move(callbacks.on_click));

@@ -85,15 +85,42 @@ TEST_F(UiPresenterTest, BannersStandAtTheirCornersAtTheirSizes) {
   EXPECT_EQ(banners->find("Banner_bottom-right"), &banners->child(0));
   EXPECT_EQ(banners->find("Banner_top-right"), &banners->child(1));
 
-  // A banner takes the touches over its own rectangle only.
-  auto& ui = world.system<engine::UiSystem>();
-  EXPECT_EQ(&ui.raycast({1900, 50}).graphic->game_object(), &banners->child(0).game_object());
-  EXPECT_EQ(&ui.raycast({100, 50}).graphic->game_object(), behind);
-
   small->hide();
   world.run_frames(1);
   EXPECT_EQ(banners->child_count(), 1);
-  EXPECT_EQ(&ui.raycast({1900, 50}).graphic->game_object(), behind);
+  EXPECT_EQ(banners->find("Banner_bottom-right"), nullptr);
+}
+
+TEST_F(UiPresenterTest, ABannerTakesPressesOnlyWhenItCarriesALink) {
+  std::vector<std::string> opened;
+  house.set_url_opener([&](const std::string& url) { opened.push_back(url); });
+  auto& ui = world.system<engine::UiSystem>();
+  for (const char* link : {"", "https://example.test/banner"}) {
+    SCOPED_TRACE(link);
+    HouseAdConfig c = house.config();
+    c.creatives = {Creative{"cb", AdFormat::Banner, "Banner", "text", "", link}};
+    house.configure(c);
+    auto banner = house.first().create_banner_view("b", kBannerSize, AdPosition::BottomRight);
+    banner->load_ad(AdRequest::Builder().build());
+    world.run_frames(2);
+    auto* shown = world.find("HouseAdsOverlay/Banners/Banner_bottom-right");
+    ASSERT_TRUE(shown);
+    engine::GameObject* under = ui.raycast({1900, 50}).graphic
+                                    ? &ui.raycast({1900, 50}).graphic->game_object()
+                                    : nullptr;
+    EXPECT_EQ(&ui.raycast({100, 50}).graphic->game_object(), behind);
+    if (*link) {
+      EXPECT_EQ(under, shown);  // over its own rectangle only
+      EXPECT_TRUE(click(*shown));
+      EXPECT_EQ(opened, std::vector<std::string>{link});
+    } else {
+      EXPECT_EQ(under, behind);
+      EXPECT_TRUE(click(*behind));
+      EXPECT_EQ(behind_clicks, 1);
+    }
+    banner->destroy();
+    world.run_frames(1);
+  }
 }
 
 TEST_F(UiPresenterTest, AFullscreenAdTakesEveryTouchUntilItsCloseButtonIsClicked) {

@@ -163,4 +163,42 @@ TEST_F(MenuFlowTest, TheBackKeyBringsTheExitCardAndYesQuits) {
   EXPECT_EQ(field(dumps[0], "active_self"), "false");
 }
 
+TEST_F(MenuFlowTest, EveryPanelOpensAndClosesByItsOwnButton) {
+  struct Panel {
+    const char* open;
+    const char* open_seconds;
+    const char* close;
+    const char* close_seconds;
+    const char* root;
+  };
+  const Panel panels[] = {
+      {"SettingsButton", "2.5", "SettingsBackButton", "3", "SettingPannel"},
+      {"InfoButton", "1.5", "InfoBackButton", "1", "InfoPannel"},
+      {"TutorialButton", "0.5", "TutorialCloseButton", "0.6", "TutorialPannel"},
+      {"ChangeNameButton", "0.5", "NameCancelButton", "0.5", "ChangeNamePannel"},
+      {"LeaderboardButton", "0.8", "LeaderboardCloseButton", "0.6", "LeaderBoardPannel"},
+      {"StoreButton", "0.8", "StoreCloseButton", "0.6", "StorePannel"},
+      {"ShareButton", "2.7", "ShareBackButton", "2", "SharePannel"},
+  };
+  std::string text = "start MainMenu\nrun 2\n";
+  for (const Panel& p : panels) {
+    text += std::string("click ") + p.open + "\nrun " + p.open_seconds + "\n";
+    text += std::string("dump object ") + p.root + "\n";
+    text += std::string("click ") + p.close + "\nrun " + p.close_seconds + "\n";
+    text += std::string("dump object ") + p.root + "\n";
+  }
+  text += "click PlayButton\nrun 0.5\nclick Close\nrun 0.2\nquit\n";
+  SimRun r = script(text);
+  ASSERT_EQ(r.result.code, 0) << r.result.errors;
+  auto errors = lines_of(r.result, "ERROR");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  auto dumps = lines_of(r.result, "DUMP");
+  ASSERT_EQ(dumps.size(), 2 * std::size(panels));
+  for (std::size_t i = 0; i < std::size(panels); ++i) {
+    EXPECT_EQ(field(dumps[2 * i], "active_self"), "true") << panels[i].root << " opened";
+    EXPECT_EQ(field(dumps[2 * i + 1], "active_self"), "false") << panels[i].root << " closed";
+  }
+  EXPECT_TRUE(r.has("SCENE LevelSelection"));  // nothing left over the menu's buttons
+}
+
 }  // namespace

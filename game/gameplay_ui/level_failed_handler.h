@@ -1,0 +1,20 @@
+// The level-failed panel's buttons: their images fill one after another on scaled time once the
+// card has slid in; the last step requests an interstitial.
+#pragma once
+
+#include "engine/core/behaviour.h"
+#include "engine/core/game_object.h"
+
+namespace game {
+
+class levelFailedHandler : public engine::Behaviour {
+ public:
+  engine::Ref<engine::GameObject> MainMenuBtn;
+  engine::Ref<engine::GameObject> RestartBtn;
+
+  void AppearBtns();
+
+  static void describe(engine::TypeBuilder<levelFailedHandler>& t);
+};
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#include "game/interaction/key_shortcut.h"
+
+#include "engine/input/input.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/interaction/interaction_support.h"
+
+namespace game {
+
+void KeyShortcut::describe(engine::TypeBuilder<KeyShortcut>& t) {
+  t.field("key", &KeyShortcut::key).field("label", &KeyShortcut::label);
+}
+
+void KeyShortcut::awake() {
+  if (label) label->text = key;
+}
+
+void KeyShortcut::update() {
+  if (key.empty() || !engine::input().key_pressed(key)) return;
+  engine::Vec2 point;
+  std::string why_not;
+  // A key does no more than a tap: not through a panel that covers the button, not on a
+  // button that is switched off.
+  if (!engine::click_point(game_object().world(), game_object(), point, why_not)) return;
+  interaction::component_of<engine::Button>(game_object()).press();
+}
+
+}  // namespace game
