@@ -297,6 +297,8 @@ void PlayFabManager::UpdateDataLocally(std::string json, std::string key) {
   try {
     if (key == kGameData) {
       const SavedRecord record = read_saved_record(json);
+      for (const std::string& problem : record.skipped)
+        log::warning("Saved record: " + problem + "; the field is skipped");
       GameData& data = *Gdata;
       // Each field by itself: progress made on either side is never lost to the other.
       if (record.LevelCompleted > data.LevelCompleted) data.LevelCompleted = record.LevelCompleted;

@@ -516,7 +516,7 @@ TEST_P(MergeTest, LoginIntoAnExistingAccountMergesAndSavesTheResultBack) {
 SavedRecord rec(std::int32_t level = 0, std::int32_t score = 0, std::int32_t coins = 0,
                 std::int32_t cash = 0, std::optional<std::string> name = std::nullopt,
                 bool chosen = false) {
-  return {level, score, coins, cash, std::move(name), chosen};
+  return {level, score, coins, cash, std::move(name), chosen, {}};
 }
 
 const MergeCase kMergeCases[] = {
@@ -581,6 +581,18 @@ const MergeCase kMergeCases[] = {
      R"({"PlayerName":"Bob"})",
      rec(0, 0, 0, 0, "Bob", true),
      {"Ann", "Bob"}},
+    {"AWronglyTypedFieldIsSkippedAndTheOthersMerge",
+     rec(2, 100),
+     std::nullopt,
+     R"({"LevelCompleted":7,"TotalScores":1.5e3})",
+     rec(7, 100),
+     {}},
+    {"AWronglyTypedNameIsSkipped",
+     rec(0, 0, 0, 0, "Ann"),
+     std::nullopt,
+     R"({"Coins":5,"PlayerName":["Bob"]})",
+     rec(0, 0, 5, 0, "Ann"),
+     {}},
     {"StoredTextThatIsNotJsonLeavesTheRecord", rec(3), "{{not json", std::nullopt, rec(3), {}},
     {"BackEndTextThatIsNotJsonLeavesTheRecord", rec(3), std::nullopt, "garbage", rec(3), {}},
     {"StoredRecordIsRestoredBeforeTheLogin",
