@@ -123,7 +123,17 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetUserDataAnswer, player_id, da
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PlayerProfile, player_id, display_name, origination)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LeaderboardEntry, display_name, player_id, position,
                                                 stat_value, profile)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetLeaderboardAnswer, leaderboard)
+void to_json(json& j, const GetLeaderboardAnswer& a) {
+  j = json::object();
+  j["leaderboard"] = a.leaderboard ? json(*a.leaderboard) : json(nullptr);
+}
+void from_json(const json& j, GetLeaderboardAnswer& a) {
+  const auto it = j.find("leaderboard");
+  if (it == j.end() || it->is_null())
+    a.leaderboard.reset();
+  else
+    a.leaderboard = it->get<std::vector<LeaderboardEntry>>();
+}
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Error, code, message)
 
 // Answers without fields are empty objects.

@@ -434,9 +434,13 @@ void PlayFabManager::GetLeaderboard(std::string stat) {
 
 void PlayFabManager::OnLeaderboardReceived(const sdk::backend::GetLeaderboardResult& result,
                                            const std::string& stat) {
+  if (!result.leaderboard) {
+    log::info("Leader Board is Empty");
+    return;
+  }
   std::vector<PlayerData> list;
-  list.reserve(result.leaderboard.size());
-  for (const sdk::backend::LeaderboardEntry& entry : result.leaderboard) {
+  list.reserve(result.leaderboard->size());
+  for (const sdk::backend::LeaderboardEntry& entry : *result.leaderboard) {
     list.push_back({entry.display_name, entry.player_id, entry.position, entry.stat_value,
                     entry.profile.origination});
   }
