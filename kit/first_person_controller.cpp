@@ -64,7 +64,8 @@ void FirstPersonController::describe(engine::TypeBuilder<FirstPersonController>&
       .method("reload_look_settings", &FirstPersonController::reload_look_settings);
 }
 
-std::vector<FirstPersonController*> FirstPersonController::enabled_rigs(const engine::World& world) {
+std::vector<FirstPersonController*> FirstPersonController::enabled_rigs(
+    const engine::World& world) {
   std::vector<FirstPersonController*> out;
   for (FirstPersonController* r : rigs())
     if (&r->game_object().world() == &world) out.push_back(r);
@@ -242,8 +243,8 @@ void FirstPersonController::apply_view() {
     applied_yaw_ = yaw;
     applied_body_ = transform().rotation();
   }
-  if (engine::Transform* h = head.get(); h && (!view_applied_ || pitch != applied_pitch_ ||
-                                              h != applied_head_)) {
+  if (engine::Transform* h = head.get();
+      h && (!view_applied_ || pitch != applied_pitch_ || h != applied_head_)) {
     h->set_local_rotation(engine::Quat::euler(pitch, 0, 0));
     applied_pitch_ = pitch;
     applied_head_ = h;
@@ -255,8 +256,8 @@ void FirstPersonController::apply_crouch(float dt) {
   float target = crouching ? 1.0f : 0.0f;
   if (crouch_blend_ != target) {
     float rate = crouch_time > 0 ? dt / crouch_time : 1.0f;
-    crouch_blend_ = crouching ? std::min(1.0f, crouch_blend_ + rate)
-                              : std::max(0.0f, crouch_blend_ - rate);
+    crouch_blend_ =
+        crouching ? std::min(1.0f, crouch_blend_ + rate) : std::max(0.0f, crouch_blend_ - rate);
   }
   float eye = engine::lerp(eye_height, crouch_eye_height, crouch_blend_);
   if (engine::Transform* h = head.get()) {
@@ -270,7 +271,8 @@ void FirstPersonController::apply_crouch(float dt) {
     if (std::fabs(b->height - height) > 1e-4f) {
       b->height = height;
       b->centre = {b->centre.x, height * 0.5f, b->centre.z};
-      if (b->is_active_and_enabled()) engine::PhysicsSystem::of(game_object().world()).sync_collider(*b);
+      if (b->is_active_and_enabled())
+        engine::PhysicsSystem::of(game_object().world()).sync_collider(*b);
     }
   }
 }
@@ -284,8 +286,8 @@ bool FirstPersonController::room_to_stand() const {
   engine::Vec3 low = feet + engine::Vec3{0, std::max(crouching_height - r, r), 0};
   engine::Vec3 high = feet + engine::Vec3{0, std::max(standing_height - r, r), 0};
   auto& physics = engine::PhysicsSystem::of(game_object().world());
-  for (engine::Collider* c :
-       physics.overlap(engine::physics::Capsule{low, high, r}, engine::physics::kAllLayers, false)) {
+  for (engine::Collider* c : physics.overlap(engine::physics::Capsule{low, high, r},
+                                             engine::physics::kAllLayers, false)) {
     if (&c->game_object() == &game_object()) continue;
     bool carried = false;
     for (const engine::GameObject* g = &c->game_object(); g; g = g->parent())

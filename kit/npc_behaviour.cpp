@@ -294,8 +294,10 @@ void NpcBehaviour::update() {
   engine::GameObject* who = current_target();
   sees_target = who && can_see(*who);
   hears_target = who && !sees_target && can_hear(*who);
-  if (sees_target || hears_target) alert(who->transform().position());
-  else time_since_noticed += dt;
+  if (sees_target || hears_target)
+    alert(who->transform().position());
+  else
+    time_since_noticed += dt;
 
   switch (state) {
     case NpcState::Idle:

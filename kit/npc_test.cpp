@@ -129,8 +129,8 @@ TEST_F(NpcTest, ChasesAttacksAndReturnsToItsRouteWhenThePlayerIsLost) {
     track(n, seen);
     return n.state == NpcState::Patrol;
   }));
-  std::vector<NpcState> expected{NpcState::Patrol, NpcState::Chase, NpcState::Attack,
-                                 NpcState::Chase, NpcState::Search, NpcState::Return,
+  std::vector<NpcState> expected{NpcState::Patrol, NpcState::Chase,  NpcState::Attack,
+                                 NpcState::Chase,  NpcState::Search, NpcState::Return,
                                  NpcState::Patrol};
   // The chase may be short enough to go straight into the attack.
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());

@@ -123,8 +123,8 @@ TEST_F(RigTest, MouseLookTurnsWithinPitchLimitsAndFollowsTheStoredSettings) {
   EXPECT_FLOAT_EQ(r.controller->pitch, r.controller->min_pitch);
   in.inject_pointer_position({150, 5010});  // up 20 px, inverted: the view comes down
   world.frame();
-  EXPECT_NEAR(r.controller->pitch, r.controller->min_pitch + 20 * r.controller->mouse_degrees_per_pixel,
-              1e-3f);
+  EXPECT_NEAR(r.controller->pitch,
+              r.controller->min_pitch + 20 * r.controller->mouse_degrees_per_pixel, 1e-3f);
   engine::settings().remove(kLookSensitivityKey);
   engine::settings().remove(kLookInvertKey);
 }
@@ -182,14 +182,16 @@ TEST_F(RigTest, FootstepsPlayTheKitClipsAsItWalks) {
   rig({}, false);
   in.inject_key("W", true);
   run(2);  // about 4.4 m at walking pace: five steps of 0.8 m
-  int steps = one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3");
+  int steps =
+      one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3");
   EXPECT_GE(steps, 4);
   EXPECT_LE(steps, 6);
   EXPECT_GE(one_shots("kit_footstep_2"), 1);  // the clips take turns
   in.inject_key("W", false);
   audio().clear_events();
   run(1);
-  EXPECT_EQ(one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3"), 0);
+  EXPECT_EQ(one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3"),
+            0);
 }
 
 }  // namespace

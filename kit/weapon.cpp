@@ -26,7 +26,9 @@ void Weapon::describe(engine::TypeBuilder<Weapon>& t) {
       .method("Reload", &Weapon::reload);
 }
 
-WeaponHolder* Weapon::holder() const { return game_object().get_component_in_parent<WeaponHolder>(); }
+WeaponHolder* Weapon::holder() const {
+  return game_object().get_component_in_parent<WeaponHolder>();
+}
 
 bool Weapon::ready() const {
   return is_active_and_enabled() && game_object().world().time().time >= next_ready_;
@@ -156,7 +158,8 @@ bool Firearm::fire() {
     // A dry click, then the reload a player expects.
     next_ready_ = now + std::max(0.0f, cooldown);
     const engine::AudioClip* click = empty_sound.get();
-    if (!click) click = game_object().world().assets().find<engine::AudioClip>("clip:kit_gun_empty");
+    if (!click)
+      click = game_object().world().assets().find<engine::AudioClip>("clip:kit_gun_empty");
     play(click);
     reload();
     return false;

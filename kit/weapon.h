@@ -30,9 +30,9 @@ class Weapon : public engine::Behaviour {
   float cooldown = 0.5f;
   // How far NPCs hear one use (0: silent).
   float noise = 0;
-  engine::Ref<engine::Animator> animator;  // empty: the Animator on this object, if any
-  std::string use_trigger = "Fire";        // set on the animator at each use
-  engine::Ref<engine::AudioSource> audio;  // empty: the holder's, else the first on this object
+  engine::Ref<engine::Animator> animator;    // empty: the Animator on this object, if any
+  std::string use_trigger = "Fire";          // set on the animator at each use
+  engine::Ref<engine::AudioSource> audio;    // empty: the holder's, else the first on this object
   engine::Ref<engine::AudioClip> use_sound;  // empty: the kit's clip for this kind of weapon
 
   static void describe(engine::TypeBuilder<Weapon>& t);
