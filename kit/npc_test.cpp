@@ -129,18 +129,14 @@ TEST_F(NpcTest, ChasesAttacksAndReturnsToItsRouteWhenThePlayerIsLost) {
     track(n, seen);
     return n.state == NpcState::Patrol;
   }));
-  std::vector<NpcState> expected{NpcState::Patrol, NpcState::Chase,  NpcState::Attack,
-                                 NpcState::Chase,  NpcState::Search, NpcState::Return,
-                                 NpcState::Patrol};
-  // The chase may be short enough to go straight into the attack.
-  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  // Patrol, a chase (it may be short enough to go straight into the attack), the attack, and
+  // once the player is lost: search, return, patrol.
   EXPECT_EQ(seen.front(), NpcState::Patrol);
   EXPECT_NE(std::find(seen.begin(), seen.end(), NpcState::Attack), seen.end());
   auto search = std::find(seen.begin(), seen.end(), NpcState::Search);
   ASSERT_NE(search, seen.end());
   EXPECT_EQ(std::vector<NpcState>(search, seen.end()),
             (std::vector<NpcState>{NpcState::Search, NpcState::Return, NpcState::Patrol}));
-  (void)expected;
   EXPECT_EQ(noticed, 1);
   // Back on the route: it reaches a point of it.
   const float near = std::min(engine::distance(n.transform().position(), g.point(0)),
