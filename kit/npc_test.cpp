@@ -41,6 +41,29 @@ TEST_F(NpcTest, PatrolsItsGroupInOrderAndStartsOverAtTheFirstPoint) {
   EXPECT_NEAR(n.agent()->speed, n.patrol_speed, 1e-4f);
 }
 
+TEST_F(NpcTest, ARouteLoopsOrTurnsBackAtItsEnds) {
+  WaypointGroup& g = route("Route", {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}});
+  g.transform().child(1).game_object().set_active(false);  // a place, shown or not
+  EXPECT_EQ(g.point_count(), 3);
+  EXPECT_EQ(g.nearest({3.2f, 0, 1}), 2);
+  struct Case {
+    bool ping_pong;
+    std::vector<int> walk;
+  };
+  const Case cases[] = {{false, {0, 1, 2, 0, 1, 2, 0}}, {true, {0, 1, 2, 1, 0, 1, 2}}};
+  for (const Case& c : cases) {
+    g.ping_pong = c.ping_pong;
+    int at = 0, direction = 1;
+    std::vector<int> walk{at};
+    while (walk.size() < c.walk.size()) walk.push_back(at = g.next_index(at, direction));
+    EXPECT_EQ(walk, c.walk) << c.ping_pong;
+  }
+  WaypointGroup& empty = route("Empty", {});
+  EXPECT_EQ(empty.nearest({}), -1);
+  int direction = 1;
+  EXPECT_EQ(empty.next_index(0, direction), 0);
+}
+
 TEST_F(NpcTest, HearsARunningPlayerButNotACrouchingOneAtTheSameDistance) {
   NpcBehaviour& n = npc("Guard", {0, 0, 0});  // faces +Z; the player is behind it
   Rig r = rig({-3, 0, -6}, false);
