@@ -160,6 +160,23 @@ TEST_F(CombatTest, TheGunKillsAnNpcDownTheRayAndReloadsFromItsReserve) {
   EXPECT_EQ(r.gun->reserve_ammo, 90 - (30 - left));
 }
 
+TEST_F(CombatTest, AnNpcShotInTheBackTurnsOnTheShooter) {
+  floor();
+  nav_surface();
+  Rig r = rig();
+  NpcBehaviour& n = npc("Enemy", {0, 0, 8});  // faces away, +Z
+  n.hearing = 0;                              // deaf: only the hit tells it
+  r.gun->game_object().set_active(true);
+  world.frame();
+  EXPECT_EQ(n.state, NpcState::Idle);
+  r.holder->Fire();
+  EXPECT_FALSE(n.is_dead());
+  EXPECT_EQ(n.state, NpcState::Chase);
+  EXPECT_EQ(n.last_known_position, r.object->transform().position());
+  // It comes for the shooter and, facing it now, keeps it in sight.
+  EXPECT_TRUE(run_until(4, [&] { return n.sees_target; }));
+}
+
 TEST_F(CombatTest, AnEmptyGunClicksAndReloadsAndWithoutReserveStaysEmpty) {
   floor();
   Rig r = rig();

@@ -57,6 +57,9 @@ class Weapon : public engine::Behaviour {
   void play(const engine::AudioClip* clip) const;
   void trigger(const std::string& name) const;
   const engine::AudioClip* sound_or(const char* kit_clip) const;
+  // Who uses the weapon: the rig that holds it, else the holder's object, else the weapon's.
+  // Damage and noise name it, so NPCs turn on the player rather than on a hand.
+  engine::GameObject& wielder() const;
   // Finds the HitPoints of `object` or its ancestors and damages them; returns whether any.
   bool damage_object(engine::GameObject& object) const;
   // Marks a use: the cooldown starts, the counter goes up, the noise goes out.
