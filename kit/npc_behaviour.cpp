@@ -145,25 +145,23 @@ bool NpcBehaviour::can_see(const engine::GameObject& who) const {
   const engine::Vec3 eye = transform().position() + engine::Vec3{0, eye_height, 0};
   engine::Vec3 seen = who.transform().position() + engine::Vec3{0, 1, 0};
   if (auto* rig = who.get_component<FirstPersonController>()) seen = rig->eye_position();
-  engine::Vec3 to = seen - eye;
-  float d = to.length();
+  const engine::Vec3 to = seen - eye;
+  const float d = to.length();
   if (d < 1e-4f) return true;
-  if (d > effective_sight_range(seen)) return false;
-  engine::Vec3 dir = to / d;
-  engine::Vec3 forward = flat(transform().forward()).normalized();
-  engine::Vec3 level = flat(dir);
+  // Cheapest first: the full-light range, the cone, then the light there, then the ray.
+  if (d > sight_range) return false;
+  const engine::Vec3 dir = to / d;
+  const engine::Vec3 level = flat(dir);
   // The cone is about the horizontal heading; a target right above or below is out of it.
-  if (level.length() > 1e-4f) {
-    float cos_angle = engine::dot(forward, level.normalized());
-    if (cos_angle < std::cos(sight_angle * 0.5f * engine::kDegToRad)) return false;
-  } else {
+  if (level.length() <= 1e-4f) return false;
+  const engine::Vec3 forward = flat(transform().forward()).normalized();
+  if (engine::dot(forward, level.normalized()) < std::cos(sight_angle * 0.5f * engine::kDegToRad))
     return false;
-  }
+  if (d > effective_sight_range(seen)) return false;
   auto hit = engine::physics::raycast(eye, dir, d, engine::physics::default_raycast_mask(), false);
   if (!hit) return true;
   if (same_body(hit->game_object, &who)) return true;
-  if (same_body(hit->game_object, &game_object())) return true;  // its own limbs
-  return false;
+  return same_body(hit->game_object, &game_object());  // its own limbs
 }
 
 bool NpcBehaviour::can_hear(const engine::GameObject& who) const {
