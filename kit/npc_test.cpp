@@ -41,6 +41,21 @@ TEST_F(NpcTest, PatrolsItsGroupInOrderAndStartsOverAtTheFirstPoint) {
   EXPECT_NEAR(n.agent()->speed, n.patrol_speed, 1e-4f);
 }
 
+TEST_F(NpcTest, StandsAtEachPointForTheRoutesWaitTime) {
+  WaypointGroup& g = route("Route", {{3, 0, 0}, {3, 0, 5}});
+  g.wait_time = 1.5f;
+  NpcBehaviour& n = npc("Guard", {0, 0, 0});
+  n.sight_range = 0;
+  rig({0, 0, -15}, false);
+  n.set_route(&g);
+  ASSERT_TRUE(run_until(8, [&] {
+    return engine::distance(n.transform().position(), g.point(0)) <= n.waypoint_tolerance;
+  }));
+  const double arrived = world.time().time;
+  ASSERT_TRUE(run_until(4, [&] { return n.waypoint_index == 1; }));
+  EXPECT_NEAR(world.time().time - arrived, 1.5, 0.1);
+}
+
 TEST_F(NpcTest, ARouteLoopsOrTurnsBackAtItsEnds) {
   WaypointGroup& g = route("Route", {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}});
   g.transform().child(1).game_object().set_active(false);  // a place, shown or not
