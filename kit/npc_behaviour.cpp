@@ -158,10 +158,20 @@ bool NpcBehaviour::can_see(const engine::GameObject& who) const {
   if (engine::dot(forward, level.normalized()) < std::cos(sight_angle * 0.5f * engine::kDegToRad))
     return false;
   if (d > effective_sight_range(seen)) return false;
-  auto hit = engine::physics::raycast(eye, dir, d, engine::physics::default_raycast_mask(), false);
-  if (!hit) return true;
-  if (same_body(hit->game_object, &who)) return true;
-  return same_body(hit->game_object, &game_object());  // its own limbs
+  // Its own limbs do not block its view, but what stands behind them does: look on past them.
+  engine::Vec3 from = eye;
+  float left = d;
+  for (int pass = 0; pass < 4; ++pass) {
+    auto hit =
+        engine::physics::raycast(from, dir, left, engine::physics::default_raycast_mask(), false);
+    if (!hit || same_body(hit->game_object, &who)) return true;
+    if (!same_body(hit->game_object, &game_object())) return false;
+    const float past = hit->distance + 0.01f;
+    from = from + dir * past;
+    left -= past;
+    if (left <= 0) return true;
+  }
+  return false;
 }
 
 bool NpcBehaviour::can_hear(const engine::GameObject& who) const {

@@ -132,7 +132,13 @@ TEST_F(NpcTest, SeesLessFarInTheDark) {
   lamp.add_component<engine::Light>().set_range(6);
   world.frame();
   EXPECT_TRUE(n.can_see(*r.object));
-  // A wall in between blocks the line of sight, lamp or not.
+  // Its own raised arm does not hide the player...
+  engine::GameObject& arm = world.create_object("Arm", &n.transform());
+  arm.transform().set_local_position({0, 1.6f, 0.6f});
+  arm.add_component<engine::BoxCollider>().size = {0.3f, 0.3f, 0.3f};
+  world.frame();
+  EXPECT_TRUE(n.can_see(*r.object));
+  // ...but a wall behind the arm does, lamp or not.
   box("wall", {0, 1, 4}, {4, 2.5f, 0.2f});
   world.frame();
   EXPECT_FALSE(n.can_see(*r.object));
