@@ -198,7 +198,8 @@ void FirstPersonController::update() {
   if (live) {
     engine::Vec2 turn;
     if (engine::LookPad* pad = look_pad.get(); pad && pad->is_active_and_enabled()) {
-      engine::Vec2 d = pad->delta();
+      // The pad's own sensitivity and inversion (scene data) come on top of the stored ones.
+      engine::Vec2 d = pad->axis();
       float k = pad_degrees_per_pixel * look_sensitivity;
       turn = turn + engine::Vec2{d.x * k, (invert_look ? d.y : -d.y) * k};
     }

@@ -153,6 +153,11 @@ TEST_F(RigTest, TheStickMovesAndTheLookPadTurnsOnATouchScreen) {
   in.inject_touches({{1, {960, 640}}, {2, {1510, 540}}});  // 50 px right
   world.frame();
   EXPECT_NEAR(r.controller->yaw - yaw0, 50 * r.controller->pad_degrees_per_pixel, 1e-3f);
+  // The pad's own sensitivity scales its turn.
+  r.controller->look_pad->sensitivity = 2;
+  in.inject_touches({{1, {960, 640}}, {2, {1530, 540}}});  // 20 px more
+  world.frame();
+  EXPECT_NEAR(r.controller->yaw - yaw0, 90 * r.controller->pad_degrees_per_pixel, 1e-3f);
   in.inject_touches({});
   world.frame();
   const Vec3 p = r.object->transform().position();
