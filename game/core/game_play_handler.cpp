@@ -65,6 +65,11 @@ bool GamePlayHandler::kill_all_completes(std::int32_t level) { return constants(
 
 void GamePlayHandler::awake() { SharedInstance = this; }
 
+LevelTimerScript* GamePlayHandler::level_timer() const {
+  if (LevelTimer) return LevelTimer.get();
+  return LevelTimerScript::Instance.get();
+}
+
 std::int32_t GamePlayHandler::level_number() const { return GameManager::Instance->SelectedLevel; }
 
 LevelSetting& GamePlayHandler::level() {
@@ -116,7 +121,7 @@ void GamePlayHandler::end_cut_scene() {
   auto* camera = PlayerCam->get_component<engine::Camera>();
   if (!camera) throw engine::MissingReference("'" + PlayerCam->path() + "' has no Camera");
   camera->set_enabled(true);
-  if (LevelTimer) LevelTimer->StartCountdown(record.LevelTime);
+  if (LevelTimerScript* timer = level_timer()) timer->StartCountdown(record.LevelTime);
 }
 
 void GamePlayHandler::SkipCutScene() {
@@ -196,7 +201,7 @@ void GamePlayHandler::ActivateEndCam() { start_sequence(StartEndCam()); }
 
 engine::Sequence GamePlayHandler::StartEndCam() {
   // The level is won: its clock no longer runs.
-  if (LevelTimer) LevelTimer->StopCountdown();
+  if (LevelTimerScript* timer = level_timer()) timer->StopCountdown();
   if (LevelSetting& record = level(); record.EndCam) record.EndCam->set_active(true);
   const float wait = end_cam_wait_seconds(level_number());
   if (wait >= 0) co_await engine::wait_realtime(wait);
@@ -218,7 +223,7 @@ void GamePlayHandler::Enemykiller() {
 void GamePlayHandler::OnlevelFailedCalled() {
   if (check) return;
   check = true;
-  if (LevelTimer) LevelTimer->StopCountdown();
+  if (LevelTimerScript* timer = level_timer()) timer->StopCountdown();
   start_sequence(level_failed());
 }
 
