@@ -10,6 +10,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/level_timer_script.h"
 #include "game/gameplay_ui/ui_manager.h"
+#include "kit/npc_behaviour.h"
 
 namespace game {
 
@@ -132,8 +133,15 @@ void GamePlayHandler::SkipCutScene() {
   end_cut_scene();
 }
 
-void GamePlayHandler::give_route(engine::GameObject&, engine::GameObject&) {
-  // Bound to the kit's NPC behaviour once the kit is in the build.
+void GamePlayHandler::give_route(engine::GameObject& enemy, kit::WaypointGroup& route) {
+  auto* npc = enemy.get_component<kit::NpcBehaviour>();
+  if (!npc) npc = enemy.get_component_in_children<kit::NpcBehaviour>(true);
+  if (!npc) {
+    // The other enemies of the level still come in.
+    engine::log::error("enemy '" + enemy.path() + "' has a route but no NPC behaviour to walk it");
+    return;
+  }
+  npc->set_route(&route);
 }
 
 void GamePlayHandler::ActivateEnemy() {

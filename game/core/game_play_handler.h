@@ -81,7 +81,7 @@ class GamePlayHandler : public engine::Behaviour {
   LevelTimerScript* level_timer() const;
   std::int32_t level_number() const;
   void place_player();
-  void give_route(engine::GameObject& enemy, engine::GameObject& route);
+  static void give_route(engine::GameObject& enemy, kit::WaypointGroup& route);
   void end_cut_scene();
   engine::Sequence level_start();
   engine::Sequence hand_out_weapon();

@@ -28,6 +28,8 @@
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/gameplay_ui/watch_video_handler.h"
+#include "kit/npc_behaviour.h"
+#include "kit/register_types.h"
 #include "sdk/ads/networks.h"
 
 namespace game {
@@ -41,6 +43,7 @@ void register_once() {
     engine::register_audio_types(r);
     engine::register_render_types(r);
     engine::register_ui_types(r);
+    kit::register_types(r);
     register_core_types(r);
     register_gameplay_ui_types(r);
     ads_test::register_types_once();
@@ -142,6 +145,8 @@ TEST_F(LevelLoopTest, TheCardTypesTheLevelsDescriptionAndOkStartsTheLevel) {
   EXPECT_EQ(obj("enemy1").transform().position(), (engine::Vec3{5, 0, 5}));
   EXPECT_EQ(obj("player").transform().position(), (engine::Vec3{1, 0, 2}));
   EXPECT_EQ(orchestrator().currentEnemy, 2);
+  // The first enemy walks the level's route; the second keeps its own.
+  EXPECT_EQ(comp<kit::NpcBehaviour>("enemy1").waypoints.get(), &comp<kit::WaypointGroup>("route"));
   EXPECT_TRUE(obj("lever").active_self());
   EXPECT_TRUE(obj("cutcams").active_self());
 }
@@ -457,6 +462,49 @@ TEST_F(LevelLoopTest, ABadLevelNumberGoesBackToTheMainMenu) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("level 9"), std::string::npos) << errors[0];
   EXPECT_EQ(world.active_scene().name(), "MainMenu");
+}
+
+TEST_F(LevelLoopTest, TheLevelTimeRunsFromTheStartOfPlayAndTimeUpOffersTheContinue) {
+  open_level(5);
+  orchestrator().GameLevel[4].LevelTime = 65;
+  run(0.3);
+  ui().ObjectPannelOKBtnClick();
+  run_while_not([&] { return hud_canvas_on(); });
+  const double t0 = now();
+  auto shown = [&] {
+    return comp<engine::Text>("timer_min").text + ":" + comp<engine::Text>("timer_sec").text;
+  };
+  EXPECT_EQ(shown(), "01:05");
+  run_until(t0 + 6 + kFrame);
+  EXPECT_EQ(shown(), "00:59");
+
+  // Paused, the clock stands (it counts scaled time).
+  ui().OnGamePausePannelShow();
+  run(1.2);
+  ASSERT_FLOAT_EQ(world.time().time_scale, 0.0f);
+  const std::string paused = shown();
+  run(10);
+  EXPECT_EQ(shown(), paused);
+  ui().OnGameResume();
+  run(1);
+
+  run_while_not([&] { return obj("offer").active_self(); }, 70);
+  EXPECT_EQ(shown(), "00:00");
+  EXPECT_FALSE(obj("hud").active_self());
+  // 65 s of play, and the 10.2 s the game stood still once the pause buttons were in.
+  EXPECT_NEAR(now() - t0, 65 + 10.2, 2 * kFrame);
+}
+
+TEST_F(LevelLoopTest, ALevelThatEndsStopsItsClock) {
+  open_level(5);
+  orchestrator().GameLevel[4].LevelTime = 20;
+  run(0.3);
+  ui().ObjectPannelOKBtnClick();
+  run(2);
+  orchestrator().OnlevelFailedCalled();
+  run(30);
+  EXPECT_FALSE(obj("offer").active_self());
+  EXPECT_TRUE(obj("failed").active_self());
 }
 
 // The continue offer against the real house networks: the manager lives beside the level, as it
