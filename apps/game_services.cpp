@@ -32,7 +32,7 @@ GameServices::GameServices(engine::World& world, const std::filesystem::path& da
   try {
     state_->device = std::make_unique<sdk::device::Device>(data_dir);
     service::Config config{
-        sdk::backend::EmbeddedBackend::database_in(data_dir), {service::Title{title_id(), {}}}, {}};
+        sdk::backend::EmbeddedBackend::database_in(data_dir), {game::game_title(title_id())}, {}};
     state_->online = std::make_unique<game::OnlineServices>(
         std::make_unique<sdk::backend::EmbeddedBackend>(std::move(config)), *state_->device);
     // The embedded back end answers every call by the next frame, so that a scripted run

@@ -40,6 +40,14 @@ TEST(Script, CommandsAndTheirArguments) {
   EXPECT_EQ(parse_ok("run 2.5").seconds, 2.5);
   EXPECT_EQ(parse_ok("frames 10").frames, 10);
   EXPECT_EQ(parse_ok(R"(click "Play Button")").text, "Play Button");
+  c = parse_ok(R"(goto "Front Door")");
+  EXPECT_EQ(c.kind, Kind::Goto);
+  EXPECT_EQ(c.text, "Front Door");
+  EXPECT_EQ(c.seconds, 30);  // the default limit
+  EXPECT_EQ(parse_ok("goto Chest 12.5").seconds, 12.5);
+  c = parse_ok("face Lamp");
+  EXPECT_EQ(c.kind, Kind::Face);
+  EXPECT_EQ(c.text, "Lamp");
 
   c = parse_ok("call GameManager.ChangeScene MainMenu");
   EXPECT_EQ(c.kind, Kind::Call);
@@ -111,6 +119,12 @@ TEST(Script, MalformedLinesSayWhatIsWrong) {
       {"start A B", "start takes at most one scene name"},
       {"click", "click takes one object name (in quotes if it has spaces)"},
       {"click \"open", "a quoted name is not closed"},
+      {"goto", "goto takes one object name and at most a number of seconds"},
+      {"goto Chest soon", "goto takes one object name and at most a number of seconds"},
+      {"goto Chest -1", "goto takes one object name and at most a number of seconds"},
+      {"goto Chest 1 2", "goto takes one object name and at most a number of seconds"},
+      {"face", "face takes one object name (in quotes if it has spaces)"},
+      {"face A B", "face takes one object name (in quotes if it has spaces)"},
       {"call Door", "expected [OBJECT:]TYPE.MEMBER or asset:NAME.FIELD, not \"Door\""},
       {"call :Door.Open", "expected [OBJECT:]TYPE.MEMBER, not \":Door.Open\""},
       {"call asset:GameData.Save", "call works on components, not assets"},
