@@ -53,14 +53,9 @@ double real_time_of(const Result& r, const std::string& text) {
 class LevelLoopSim : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == CREAK_SHIPPED_BUILD &&
-        read_file(std::string(CREAK_SHIPPED_BUILD)
-                      .substr(0, std::string(CREAK_SHIPPED_BUILD).rfind('/')) +
-                  "/scenes/gameplay.json")
-                .find("UIManager") == std::string::npos &&
-        read_file(std::string(CREAK_SHIPPED_BUILD)
-                      .substr(0, std::string(CREAK_SHIPPED_BUILD).rfind('/')) +
-                  "/scenes/levels/stage.json")
+    const std::string shipped = CREAK_SHIPPED_BUILD;
+    if (GetParam() == shipped &&
+        read_file(shipped.substr(0, shipped.rfind('/')) + "/scenes/gameplay.json")
                 .find("gameplay_ui.json") == std::string::npos)
       GTEST_SKIP() << "the shipped gameplay scene does not carry the gameplay interface yet";
   }
