@@ -109,6 +109,27 @@ TEST_P(LevelLoopSim, NextLevelAfterLevelSixLandsInTheMainMenuWithLevelSeven) {
   EXPECT_TRUE(logged_after(r, "LEVEL COMPLETE", "Data Send to PlayFab Server Sucessfully"));
 }
 
+TEST(RunnerUntil, StopsOnTheFrameOfTheLineOrReportsTheTimeout) {
+  TempDir dir;
+  Result r =
+      run(kSim, {"--build", CREAK_FIXTURE_BUILD, "--data-dir", (dir.path() / "data").string(), "-"},
+          "start\n"
+          "until \"no such line\" 0.5\n"
+          "until \"User Created First Time\"\n"
+          "quit\n");
+  ASSERT_EQ(r.code, 0) << r.errors;
+  EXPECT_EQ(
+      lines_of(r, "ERROR"),
+      (std::vector<std::string>{"line 2: no log line containing \"no such line\" within 0.5 s"}));
+  auto logs = lines_of(r, "LOG");
+  auto frame = [](const std::string& l) { return l.substr(0, l.find('\t')); };
+  auto line = std::find_if(logs.begin(), logs.end(), [](const std::string& l) {
+    return l.find("User Created First Time") != std::string::npos;
+  });
+  ASSERT_NE(line, logs.end());
+  EXPECT_EQ(frame(logs.back()), frame(*line));  // no frame ran after it
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, LevelLoopSim,
                          ::testing::Values(std::string(CREAK_FIXTURE_BUILD),
                                            std::string(CREAK_SHIPPED_BUILD)));
