@@ -432,6 +432,7 @@ TEST_F(LevelLoopTest, ResultFillsTakeTwiceAsLongAtHalfSpeed) {
 
 TEST_F(LevelLoopTest, AddScoreAndCash) {
   open_level(2);
+  EXPECT_EQ(comp<engine::Text>("cash").text, "7");  // the record's cash, from the first frame
   const int score = data().TotalScores;
   ui().AddScore();
   ui().AddScore();

@@ -91,6 +91,8 @@ void UIManager::start() {
     return;
   }
 
+  // The counter shows the record's cash from the first frame, not only after the first change.
+  if (Cashtxt) Cashtxt->text = std::to_string(Gdata->Cash);
   if (level > 1) ShootingPanel->set_active(true);
   OnObjectivePannelShow();
   auto sound = Singleton<SoundManager>::Instance();
