@@ -109,6 +109,21 @@ TEST_P(LevelLoopSim, NextLevelAfterLevelSixLandsInTheMainMenuWithLevelSeven) {
   EXPECT_TRUE(logged_after(r, "LEVEL COMPLETE", "Data Send to PlayFab Server Sucessfully"));
 }
 
+TEST(ContinueOffer, ASkippedVideoLeavesTheOfferOpenAndAWatchedOneContinuesTheLevel) {
+  TempDir dir;
+  Result r = run(kSim, {"--build", CREAK_FIXTURE_BUILD, "--data-dir",
+                        (dir.path() / "data").string(), kScripts + "/continue.sim"});
+  ASSERT_EQ(r.code, 0) << r.errors;
+  EXPECT_TRUE(lines_of(r, "ERROR").empty()) << lines_of(r, "ERROR").front();
+  auto dumps = lines_of(r, "DUMP");
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_NE(dumps[0].find("\"active_self\":true"), std::string::npos);   // skipped: still offered
+  EXPECT_NE(dumps[1].find("\"active_self\":false"), std::string::npos);  // watched: gone
+  EXPECT_NE(dumps[2].find("\"active_self\":true"), std::string::npos);   // and the HUD is back
+  EXPECT_TRUE(has_line(r, "LOG", "The ad was skipped before reaching the end."));
+  EXPECT_FALSE(has_line(r, "LOG", "LEVEL Failked"));
+}
+
 TEST(RunnerUntil, StopsOnTheFrameOfTheLineOrReportsTheTimeout) {
   TempDir dir;
   Result r =
