@@ -589,5 +589,48 @@ TEST_F(ContinueTest, AVideoWatchedToItsEndContinuesOnceAndAnEarlyCloseGrantsNoth
   EXPECT_EQ(granted, 1);
 }
 
+// The same offer when only the first network has a video: its reward continues the level.
+class FirstNetworkContinueTest : public LevelLoopTest {
+ protected:
+  void SetUp() override {
+    LevelLoopTest::SetUp();
+    sdk::ads::HouseAdConfig c;
+    c.first = {1, 0.5, 5};
+    c.tessel = {0, 0.5, 5};  // the second network never fills
+    c.units = {{"reward", sdk::ads::AdFormat::Rewarded, {"coins", 3}}};
+    sdk::ads::Creative rewarded{"r", sdk::ads::AdFormat::Rewarded, "R", "", "", ""};
+    rewarded.seconds = 3;
+    c.creatives = {rewarded};
+    presenter = &ads_test::install_recorded_house_ads(world, c);
+    auto& ads = world.create_object("Ads");
+    ads.set_active(false);
+    ads.add_component<MonetizationManager>().RewardedAdID = "reward";
+    ads.set_active(true);
+    world.frame();
+    MonetizationManager::instance->LoadRewardedVideoAD();
+  }
+  sdk::ads::RecordingPresenter* presenter = nullptr;
+};
+
+TEST_F(FirstNetworkContinueTest, TheFirstNetworksRewardContinuesTheLevelOnce) {
+  int granted = 0;
+  start_level(4);
+  run(6);
+  ui().OnWatchVideoSuccessfully.add_listener([&] { ++granted; });
+  ui().OnTimesUp.invoke();
+  run(1.5);
+  ASSERT_FLOAT_EQ(world.time().time_scale, 0.0f);
+  ui().watchRewardedVideo();
+  run(0.5);
+  ASSERT_TRUE(presenter->fullscreen().has_value());
+  run(3.5);
+  presenter->press_close();
+  run(1);
+  EXPECT_EQ(granted, 1);
+  EXPECT_FLOAT_EQ(world.time().time_scale, 1.0f);
+  EXPECT_FALSE(obj("offer").active_self());
+  EXPECT_TRUE(obj("hud").active_self());
+}
+
 }  // namespace
 }  // namespace game
