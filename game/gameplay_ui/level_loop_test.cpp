@@ -630,6 +630,7 @@ TEST_F(FirstNetworkContinueTest, TheFirstNetworksRewardContinuesTheLevelOnce) {
   EXPECT_FLOAT_EQ(world.time().time_scale, 1.0f);
   EXPECT_FALSE(obj("offer").active_self());
   EXPECT_TRUE(obj("hud").active_self());
+  EXPECT_FALSE(obj("timer").active_self());  // no time limit from here on
 }
 
 }  // namespace
