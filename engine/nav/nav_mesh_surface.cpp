@@ -37,9 +37,11 @@ std::vector<physics::Shape> NavMeshSurface::collect_geometry() const {
       continue;
     }
     if (!(mask & physics::layer_bit(go.layer()))) continue;
-    // Anything that moves is no part of the level's floor plan.
+    // Anything that moves is no part of the level's floor plan; an obstacle stands for the
+    // colliders of its object and below, whether it blocks now or not.
     if (c->attached_rigidbody() || go.get_component_in_parent<CharacterController>() ||
-        go.get_component_in_parent<NavMeshAgent>()) {
+        go.get_component_in_parent<NavMeshAgent>() ||
+        go.get_component_in_parent<NavMeshObstacle>()) {
       continue;
     }
     shapes.push_back(c->world_shape());

@@ -152,5 +152,20 @@ TEST_F(NavObstacleTest, ObstaclesCountOnlyForSurfacesOfTheirOwnPart) {
   EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
 }
 
+TEST_F(NavObstacleTest, TheCollidersOfAnObstacleAreLeftToIt) {
+  // A leaf without a body: its solid collider would wall the doorway in for good.
+  world_.destroy_immediate(*hinge_);
+  GameObject& leaf = world_.create_object("still leaf");
+  leaf.transform().set_position({0, 1, 0});
+  leaf.add_component<BoxCollider>().size = {0.05f, 2, 1.6f};
+  auto& obstacle = leaf.add_component<NavMeshObstacle>();
+  obstacle.size = {0.05f, 2, 1.6f};
+  world_.frame();
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  obstacle.set_enabled(false);
+  world_.frame();
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
+}
+
 }  // namespace
 }  // namespace engine
