@@ -4,6 +4,7 @@
 
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_manager.h"
@@ -333,14 +334,15 @@ TEST_F(ClownTest, TheDeathCameraClosesInOnTheClownsFace) {
   put("player", at("clown") + engine::Vec3{0, 0, -2.5f});
   frame();
   ASSERT_TRUE(clown().PlayerCaptured);
-  EXPECT_EQ(engine::Camera::main(world()), &component<engine::Camera>("deathcam"));
+  EXPECT_EQ(world().system<engine::RenderSystem>().view_camera(),
+            &component<engine::Camera>("deathcam"));
   world().run_for(3.4);  // 1.7 s of scaled time: the path's last stop is at 1.6
   engine::Transform& cam = object("deathcam").transform();
-  EXPECT_NEAR(engine::distance(cam.local_position(), {0.05f, 1.95f, 1.25f}), 0, 0.01f);
+  EXPECT_NEAR(engine::distance(cam.local_position(), {0.05f, 1.9f, 1.75f}), 0, 0.01f);
   const engine::Vec3 face =
       object("clown").transform().find("ClownModel/Torso/Head/Skull")->position();
   const engine::Vec3 towards = (face - cam.position()).normalized();
-  EXPECT_GT(engine::dot(cam.forward(), towards), 0.97f);
+  EXPECT_GT(engine::dot(cam.forward(), towards), 0.98f);
   EXPECT_LT(engine::distance(face, cam.position()), 1.6f);
 }
 
