@@ -11,6 +11,8 @@
 #include "game/core/register_core_types.h"
 #include "game/enemy/register_enemy_types.h"
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/houses/register_houses_types.h"
+#include "game/interaction/register_interaction_types.h"
 #include "game/menu/register_menu_types.h"
 #include "game/online/register_online_types.h"
 #include "kit/register_types.h"
@@ -31,4 +33,6 @@ void register_all_types(engine::TypeRegistry& registry) {
   game::register_gameplay_ui_types(registry);
   game::register_menu_types(registry);
   game::register_enemy_types(registry);
+  game::register_houses_types(registry);
+  game::register_interaction_types(registry);
 }
