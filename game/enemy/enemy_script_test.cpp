@@ -172,7 +172,7 @@ TEST_F(ClownTest, CatchHidesThePlayerSlowsTimeAndFailsTheLevelAfterRealSeconds) 
   EXPECT_TRUE(c.PlayerCaptured);
   EXPECT_TRUE(c.UpdateCheck);
   EXPECT_FLOAT_EQ(world().time().time_scale, 0.5f);
-  for (const char* id : {"hud", "fps", "visible", "weapon"}) EXPECT_FALSE(shown(id)) << id;
+  EXPECT_EQ(enemy_test::switched_off(), (Strings{"HUD", "FPSPlayer", "VisibleBody", "WeaponBody"}));
   EXPECT_TRUE(shown("deathcam"));
   EXPECT_EQ(played("JumpScars"), 1);
   EXPECT_TRUE(anim().is_in_state("Attack"));
