@@ -281,6 +281,19 @@ TEST_F(ClownTest, NoWayPostsStandsIdleAndNeverCatches) {
   EXPECT_EQ(sirens(), 0);
 }
 
+// Its idle clip's event calls Attack at the end of each lap: a clown without posts lunges where
+// it stands, and the lunge plays out although "idle" is set on every frame.
+TEST_F(ClownTest, WithoutPostsItLungesWhereItStands) {
+  for (const char* id : {"way0", "way1", "way2"}) object(id).set_tag("Untagged");
+  world().run_for(2.5);  // one idle lap is 2.4 s
+  EXPECT_TRUE(anim().is_in_state("Attack"));
+  world().run_for(1);
+  EXPECT_TRUE(anim().is_in_state("Attack"));
+  world().run_for(1);
+  EXPECT_FALSE(anim().is_in_state("Attack"));
+  EXPECT_EQ(clown().currentState, EnemyStates::Idle);
+}
+
 TEST_F(ClownTest, DeadPlayerDiesAndRunsTheClosingCamera) {
   put("player", {0, 0, -12});
   frames(10);
