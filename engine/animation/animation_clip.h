@@ -123,6 +123,8 @@ std::vector<AnimationCurve> camera_path_curves(const std::vector<CameraPathPoint
 // the animator's object ("" when they share an object).
 class CameraPath final : public AnimationClip {
  public:
+  // A path plays once and holds its last stop unless told to loop.
+  CameraPath() { loop = false; }
   std::vector<CameraPathPoint> points;
   KeyInterpolation interpolation = KeyInterpolation::Smooth;
   std::string target;

@@ -385,8 +385,7 @@ TEST_F(AnimationPoseTest, CutSceneRigTakesOverTheViewAlongItsPathAndHandsItBack)
   rig.set_active(false);
   GameObject& shot = world.create_object("Shot", &rig.transform());
   shot.add_component<Camera>().set_depth(1);
-  CameraPath path;
-  path.loop = false;
+  CameraPath path;  // plays once unless told to loop
   path.target = "Shot";
   path.points = {{0, {0, 2, -6}, {0, 1, 0}}, {2, {6, 2, 0}, {0, 1, 0}}, {4, {0, 4, 6}, {0, 0, 0}}};
   path.events = {{4, "Hit", ""}};
