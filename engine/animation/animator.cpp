@@ -155,8 +155,10 @@ void Animator::bind_tracks(const AnimatorController& c) {
     }
     auto& list = bindings_[i];
     list.resize(clip->curves.size());
-    for (std::size_t k = 0; k < clip->curves.size(); ++k)
+    for (std::size_t k = 0; k < clip->curves.size(); ++k) {
+      clip->curves[k].prepare();
       list[k].track = bind_curve(clip->curves[k]);
+    }
   }
 }
 
