@@ -191,6 +191,11 @@ TEST_F(AnimationPoseTest, RotationKeysAreEulerAnglesAsTransformsReadThem) {
     Quat got = figure->transform().find("Bone" + std::to_string(i))->local_rotation();
     EXPECT_GT(std::abs(dot(got, Quat::euler(angles[i]))), 0.99999f) << i;
   }
+  // A held key turned away by code between frames is put back.
+  Transform& bone = *figure->transform().find("Bone0");
+  bone.set_local_rotation(Quat{});
+  world.frame();
+  EXPECT_GT(std::abs(dot(bone.local_rotation(), Quat::euler(angles[0]))), 0.99999f);
 }
 
 TEST_F(AnimationPoseTest, CrossFadeAtHalfItsDurationGivesTheBlendedPose) {
