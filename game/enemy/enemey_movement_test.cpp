@@ -6,7 +6,6 @@
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
 #include "game/enemy/enemy_test_support.h"
-#include "game/enemy/footstep_sounds.h"
 
 namespace game {
 namespace {
@@ -22,6 +21,7 @@ class PatrollerTest : public enemy_test::EnemyWorld {
   }
   void TearDown() override {
     EnemeyMovement::instance = nullptr;
+    Singleton<SoundManager>::reset_for_tests();
     EnemyWorld::TearDown();
   }
   EnemeyMovement& patroller() { return component<EnemeyMovement>("patroller"); }
@@ -155,37 +155,35 @@ TEST_F(PatrollerTest, ClosesInOnItsTarget) {
             3.0f);
 }
 
-// A footstep is a one-shot on the patroller's own positional source, where it stands.
-TEST_F(PatrollerTest, FootstepSoundsFromThePatrollerUnlessEffectsAreOff) {
+// The walk and run clips' events step on the patroller's own positional source, where it stands.
+TEST_F(PatrollerTest, FootstepsSoundFromThePatrollerUnlessEffectsAreOff) {
   put("player", {12, 0, 4});
-  frames(20);
-  FootstepSounds& steps = component<FootstepSounds>("patroller");
-  steps.Footstep();
-  frame();
-  EXPECT_EQ(played("PatrollerFootstep"), 1);
+  int steps = 0;
+  bool positioned = true;
+  for (int i = 0; i < 90; ++i) {
+    frame();
+    for (const auto& v : audio().voices())
+      if (v.clip == "PatrollerFootstep")
+        positioned &=
+            engine::distance(v.position, object("patroller").transform().position()) < 0.5f;
+  }
+  steps = played("PatrollerFootstep");
+  EXPECT_GE(steps, 4);  // a run lap of 0.6 s has two
+  EXPECT_LE(steps, 6);
+  EXPECT_TRUE(positioned);
   for (const auto& e : audio().events()) {
     if (e.clip == "PatrollerFootstep") {
       EXPECT_EQ(e.source, "Patroller");
     }
   }
-  bool positioned = false;
-  for (const auto& v : audio().voices())
-    if (v.clip == "PatrollerFootstep")
-      positioned |= engine::distance(v.position, object("patroller").transform().position()) < 0.5f;
-  EXPECT_TRUE(positioned);
 
-  Singleton<SoundManager>::reset_for_tests();
   SoundManager& sounds = world().create_object("Sounds").add_component<SoundManager>();
   sounds.EffectsEnabled(false);
-  steps.Footstep();
+  world().run_for(1.5);
+  EXPECT_EQ(played("PatrollerFootstep"), steps);
   sounds.EffectsEnabled(true);
-  sounds.EnableSounds(false);
-  steps.Footstep();
-  sounds.EnableSounds(true);
-  steps.Footstep();
-  frame();
-  EXPECT_EQ(played("PatrollerFootstep"), 2);
-  Singleton<SoundManager>::reset_for_tests();
+  world().run_for(1.5);
+  EXPECT_GT(played("PatrollerFootstep"), steps);
 }
 
 }  // namespace

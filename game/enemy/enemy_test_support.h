@@ -26,6 +26,7 @@
 #include "engine/ui/ui_types.h"
 #include "game/core/register_core_types.h"
 #include "game/enemy/register_enemy_types.h"
+#include "game/gameplay_ui/register_gameplay_ui_types.h"
 
 namespace game::enemy_test {
 
@@ -44,6 +45,7 @@ inline void register_types() {
   engine::physics::register_types(r);
   engine::nav::register_types(r);
   register_core_types(r);
+  register_gameplay_ui_types(r);
   register_enemy_types(r);
 }
 

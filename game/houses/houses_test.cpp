@@ -2,6 +2,7 @@
 // chosen level, and level content named, tagged and layered as the game's components look for it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,10 +11,19 @@
 
 #include "apps/register_types.h"
 #include "engine/core/world.h"
+#include "engine/render/camera.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/nav/nav_mesh_obstacle.h"
+#include "engine/nav/nav_mesh_surface.h"
+#include "engine/nav/nav_system.h"
+#include "engine/nav/path_query.h"
 #include "game/core/game_manager.h"
+#include "game/core/game_play_handler.h"
+#include "kit/hit_points.h"
+#include "kit/npc_behaviour.h"
+#include "kit/waypoint_group.h"
 #include "game/houses/house_script.h"
 #include "game/houses/zone_event_script.h"
 
@@ -96,6 +106,14 @@ TEST_F(ZoneTest, AnotherTagIsChosenInData) {
 
 // ---- the shipped gameplay scene ----
 
+template <class Fn>
+void for_each_below(engine::GameObject& root, const Fn& fn) {
+  for (auto& child : root.children()) {
+    fn(*child);
+    for_each_below(*child, fn);
+  }
+}
+
 class GameplaySceneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { register_all_types(engine::types()); }
@@ -173,6 +191,106 @@ TEST_F(GameplaySceneTest, NamedContentCarriesTheTagAndLayerItIsKnownBy) {
     EXPECT_GE(seen[name], 1) << name;
   EXPECT_GT(doors, 0);
   EXPECT_GT(ways, 0);
+}
+
+
+// Each level's record lines up with its house: parallel arrays of one length, every reference
+// inside the chosen house, and everything the orchestrator switches on authored switched off.
+TEST_F(GameplaySceneTest, EachRecordLinesUpWithItsHouse) {
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    load(level);
+    ASSERT_TRUE(GamePlayHandler::SharedInstance);
+    GamePlayHandler& handler = *GamePlayHandler::SharedInstance;
+    ASSERT_EQ(handler.GameLevel.size(), static_cast<std::size_t>(kLevels));
+    const LevelSetting& r = handler.GameLevel[level - 1];
+    engine::GameObject* house = world_.find("Level" + std::to_string(level));
+    ASSERT_NE(house, nullptr);
+    auto inside = [&](const engine::GameObject& o) {
+      for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (p == house) return true;
+      return false;
+    };
+    ASSERT_TRUE(r.PlayerPos);
+    EXPECT_TRUE(inside(r.PlayerPos->game_object()));
+    EXPECT_GE(r.LevelTime, 600.0f);
+    EXPECT_FALSE(r.ObjectiveTasks.empty());
+    ASSERT_EQ(r.EnemyPosition.size(), r.Enemies.size());
+    ASSERT_EQ(r.WayPoints.size(), r.Enemies.size());
+    for (std::size_t i = 0; i < r.Enemies.size(); ++i) {
+      ASSERT_TRUE(r.Enemies[i] && r.EnemyPosition[i] && r.WayPoints[i]);
+      EXPECT_FALSE(r.Enemies[i]->active_self());
+      EXPECT_TRUE(inside(*r.Enemies[i]));
+      EXPECT_NE(r.Enemies[i]->get_component<kit::NpcBehaviour>(), nullptr);
+      EXPECT_NE(r.Enemies[i]->get_component<kit::HitPoints>(), nullptr);
+      auto* route = r.WayPoints[i]->get_component<kit::WaypointGroup>();
+      ASSERT_NE(route, nullptr);
+      EXPECT_GE(route->point_count(), 2);
+    }
+    // The clown's route: "Way" points that only exist while the clown is out.
+    ASSERT_TRUE(r.SpecialEnemyPos && r.SpecialEnemyWay);
+    EXPECT_FALSE(r.SpecialEnemyWay->active_self());
+    EXPECT_GE(r.SpecialEnemyWay->transform().child_count(), 2);
+    for (auto& way : r.SpecialEnemyWay->children()) EXPECT_TRUE(way->compare_tag("Way"));
+    EXPECT_FALSE(r.itemsToSteal.empty());
+    for (const auto& item : r.itemsToSteal) {
+      ASSERT_TRUE(item);
+      EXPECT_FALSE(item->active_self()) << item->name();
+      EXPECT_TRUE(inside(*item)) << item->name();
+    }
+    for (const auto& i : r.interactables) {
+      ASSERT_TRUE(i);
+      EXPECT_FALSE(i->active_self()) << i->name();
+    }
+    for (const auto* rig : {&r.CutCams, &r.EndCam}) {
+      if (!*rig) continue;
+      EXPECT_FALSE((*rig)->active_self());
+      EXPECT_NE((*rig)->get_component<engine::Camera>(), nullptr);
+    }
+    // With no other camera on, the player's camera draws the level once play starts.
+    EXPECT_EQ(!r.CutCams, level == 5);
+  }
+}
+
+// Every place a level's rules send the player to can be walked to from the start, with the
+// doors standing open as the player opens them.
+TEST_F(GameplaySceneTest, EverythingALevelAsksForCanBeWalkedTo) {
+  for (int level = 1; level <= kLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    load(level);
+    const LevelSetting& r = GamePlayHandler::SharedInstance->GameLevel[level - 1];
+    engine::GameObject* house = world_.find("Level" + std::to_string(level));
+    ASSERT_NE(house, nullptr);
+    for_each_below(*house, [](engine::GameObject& o) {
+      if (auto* leaf = o.get_component<engine::NavMeshObstacle>()) leaf->set_enabled(false);
+    });
+    auto* surface = house->get_component<engine::NavMeshSurface>();
+    ASSERT_NE(surface, nullptr);
+    surface->bake();
+    auto mesh = surface->nav_mesh();
+    ASSERT_TRUE(mesh);
+    std::vector<engine::GameObject*> goals;
+    for (const auto& item : r.itemsToSteal) goals.push_back(item.get());
+    for_each_below(*house, [&](engine::GameObject& o) {
+      static const char* kGoals[] = {"Lever", "sleeping bag", "Strongbox", "FirstEnter", "Marker",
+                                     "FirstCatch", "Trap"};
+      for (const char* g : kGoals)
+        if (o.name() == g || o.name().find(g) != std::string::npos) goals.push_back(&o);
+    });
+    const engine::Vec3 start = r.PlayerPos->position();
+    engine::nav::PathQuery query(*mesh);
+    std::vector<engine::Vec3> corners;
+    for (engine::GameObject* goal : goals) {
+      const engine::Vec3 at = goal->transform().position();
+      ASSERT_EQ(query.find_path(start, at, corners), engine::nav::PathStatus::kComplete)
+          << goal->name();
+      ASSERT_FALSE(corners.empty());
+      const engine::Vec3 end = corners.back();
+      const float dx = end.x - at.x, dz = end.z - at.z;
+      // Items sit on furniture: the walk ends beside it, within reach of the probe.
+      EXPECT_LT(std::sqrt(dx * dx + dz * dz), 1.8f) << goal->name();
+    }
+  }
 }
 
 }  // namespace

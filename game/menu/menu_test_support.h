@@ -60,7 +60,7 @@ class MenuFixture : public ::testing::Test {
       : data_dir_(fresh_dir()),
         device_(data_dir_),
         services_(std::make_unique<sdk::backend::EmbeddedBackend>(
-                      service::Config{":memory:", {{"CREAK", {}}}, {}}),
+                      service::Config{":memory:", {game_title("CREAK")}, {}}),
                   device_) {}
 
   ~MenuFixture() override {

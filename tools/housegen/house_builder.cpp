@@ -723,7 +723,7 @@ Json build_materials(const Library& library) {
   return {{"assets", assets}};
 }
 
-bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels) {
+void splice_records(Json& scene, const std::vector<Level>& levels) {
   Json records = Json::array(), descriptions = Json::array();
   for (const Level& l : levels) {
     records.push_back(l.record);
@@ -744,10 +744,14 @@ bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels) {
       if (o.contains("children")) visit(o["children"]);
     }
   };
+  if (scene.contains("objects")) visit(scene["objects"]);
+}
+
+bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels, bool with_stage) {
   if (!gameplay.contains("objects") || !gameplay["objects"].is_array()) return false;
+  splice_records(gameplay, levels);
   Json& objects = gameplay["objects"];
-  visit(objects);
-  // One include per house, where the houses stood before (at the end the first time).
+  // The stage and one include per house, where they stood before (at the end the first time).
   Json kept = Json::array();
   std::size_t at = std::string::npos;
   for (Json& o : objects) {
@@ -761,9 +765,11 @@ bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels) {
   if (at == std::string::npos) at = kept.size();
   Json out = Json::array();
   for (std::size_t i = 0; i <= kept.size(); ++i) {
-    if (i == at)
+    if (i == at) {
+      if (with_stage) out.push_back({{"include", "levels/stage.json"}});
       for (const Level& l : levels)
         out.push_back({{"include", "levels/level_" + std::to_string(l.number) + ".json"}});
+    }
     if (i < kept.size()) out.push_back(std::move(kept[i]));
   }
   objects = std::move(out);
@@ -820,12 +826,28 @@ std::map<std::string, std::string> generate(const std::string& content_dir,
     for (const Json& p : l.paths) paths.push_back(p);
   out["assets/house_paths.json"] = write_json({{"assets", paths}});
 
+  // The part of the gameplay scene that runs the levels (orchestrator, player rig), written
+  // by hand with the level records left to the generator.
+  const fs::path stage_path = houses / "stage.json";
+  bool with_stage = false;
+  if (fs::exists(stage_path)) {
+    try {
+      Json stage = Json::parse(slurp(stage_path));
+      splice_records(stage, levels);
+      out["scenes/levels/stage.json"] = write_json(stage);
+      with_stage = true;
+    } catch (const std::exception& ex) {
+      problems.push_back({"houses/stage.json", 1, std::string("not readable JSON: ") + ex.what()});
+    }
+  }
+
   const fs::path gameplay_path = root / "scenes" / "gameplay.json";
   if (fs::exists(gameplay_path)) {
     try {
       Json gameplay = Json::parse(slurp(gameplay_path));
       // Written as the gameplay scene has always been written, so only the two fields change.
-      if (splice_gameplay(gameplay, levels)) out["scenes/gameplay.json"] = gameplay.dump(2) + "\n";
+      if (splice_gameplay(gameplay, levels, with_stage))
+        out["scenes/gameplay.json"] = gameplay.dump(2) + "\n";
     } catch (const std::exception& ex) {
       problems.push_back(
           {"scenes/gameplay.json", 1, std::string("not readable JSON: ") + ex.what()});

@@ -37,7 +37,7 @@ struct Level {
   std::vector<std::string> item_names, item_kinds, interactable_names;
   int enemies = 0;
   bool cut_scene = false, closing_shot = false, clown = false;
-  std::string file;  // the house file, for problems
+  std::string file;            // the house file, for problems
   Json paths = Json::array();  // camera path assets of its rigs
 };
 
@@ -51,9 +51,13 @@ void check_rules(const Level& level, std::vector<SourceProblem>& problems);
 // The shared-asset file of every material the library names.
 Json build_materials(const Library& library);
 
-// Writes the records and descriptions into the GamePlayHandler and ObjectiveHandler of the
-// gameplay scene. Returns false when the scene has neither component.
-bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels);
+// Writes the records and descriptions into every GamePlayHandler and ObjectiveHandler of the
+// scene data, wherever they sit.
+void splice_records(Json& scene, const std::vector<Level>& levels);
+
+// Splices the records into the gameplay scene and puts the stage (when there is one) and one
+// include per house among its root objects. Returns false when the data is not a scene.
+bool splice_gameplay(Json& gameplay, const std::vector<Level>& levels, bool with_stage);
 
 // Every file the sources give, by path relative to the content folder.
 std::map<std::string, std::string> generate(const std::string& content_dir,
