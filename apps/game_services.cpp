@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/settings/settings_store.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/game_manager.h"
 #include "game/online/online_services.h"
 #include "sdk/ads/networks.h"
 #include "sdk/backend/embedded_backend.h"
@@ -31,7 +32,7 @@ GameServices::GameServices(engine::World& world, const std::filesystem::path& da
   try {
     state_->device = std::make_unique<sdk::device::Device>(data_dir);
     service::Config config{
-        sdk::backend::EmbeddedBackend::database_in(data_dir), {service::Title{title_id(), {}}}, {}};
+        sdk::backend::EmbeddedBackend::database_in(data_dir), {game::game_title(title_id())}, {}};
     state_->online = std::make_unique<game::OnlineServices>(
         std::make_unique<sdk::backend::EmbeddedBackend>(std::move(config)), *state_->device);
     // The embedded back end answers every call by the next frame, so that a scripted run
@@ -67,6 +68,40 @@ bool UiInputDriver::click_point(const engine::GameObject& object, engine::Vec2& 
   return engine::click_point(world_, object, pixels, why_not);
 }
 
+// The way a player reaches a level: the first scene, the main menu with its profile and ads,
+// Play (closing the interstitial it may show), level selection, then what a level button does.
+std::string play_level(engine::sim::Runner& runner, int level) {
+  engine::World& world = runner.world();
+  auto in_scene = [&](const char* name) { return world.active_scene().name() == name; };
+  engine::sim::Command start;
+  start.kind = engine::sim::Command::Kind::Start;
+  runner.execute(start);
+  if (!runner.run_until([&] { return in_scene("MainMenu"); }, 30))
+    return "play: the main menu did not open";
+  // The profile logs in and the ads load before a player finds the button.
+  world.run_for(3);
+  runner.click("PlayButton");
+  auto shown = [&](const char* name) {
+    engine::GameObject* object = world.find(name);
+    return object && object->active_in_hierarchy();
+  };
+  if (!runner.run_until(
+          [&] {
+            if (shown("Close")) runner.click("Close");
+            return in_scene("LevelSelection");
+          },
+          30))
+    return "play: level selection did not open";
+  world.run_for(0.5);
+  if (!game::GameManager::Instance) return "play: there is no game manager";
+  game::GameManager::Instance->SelectedLevel = level;
+  game::GameManager::Instance->ChangeScene("Loading");
+  if (!runner.run_until([&] { return in_scene("GamePlay"); }, 60))
+    return "play: the gameplay scene did not open";
+  world.frame();
+  return {};
+}
+
 engine::sim::Hooks game_hooks() {
   engine::sim::Hooks hooks;
   hooks.register_types = register_all_types;
@@ -77,6 +112,7 @@ engine::sim::Hooks game_hooks() {
   hooks.make_input_driver = [](engine::World& world) -> std::unique_ptr<engine::app::InputDriver> {
     return std::make_unique<UiInputDriver>(world);
   };
+  hooks.play = play_level;
   hooks.make_player_bot = make_player_bot;
   return hooks;
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/ui_types.h"
 #include "game/ads/register_ads_types.h"
 #include "game/core/register_core_types.h"
+#include "game/enemy/register_enemy_types.h"
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
 #include "game/houses/register_houses_types.h"
 #include "game/interaction/register_interaction_types.h"
@@ -31,6 +32,7 @@ void register_all_types(engine::TypeRegistry& registry) {
   game::register_online_types(registry);
   game::register_gameplay_ui_types(registry);
   game::register_menu_types(registry);
+  game::register_enemy_types(registry);
   game::register_houses_types(registry);
   game::register_interaction_types(registry);
 }

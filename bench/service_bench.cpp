@@ -85,7 +85,7 @@ void BM_LeaderboardTop100(benchmark::State& state) {
   const service::Call call{db.ticket, service::GetLeaderboardRequest{"TotalScore", 0, 100}};
   for (auto _ : state) {
     auto answer = db.service->handle(call);
-    const auto& entries = std::get<service::GetLeaderboardAnswer>(answer).leaderboard;
+    const auto& entries = std::get<service::GetLeaderboardAnswer>(answer).leaderboard.value();
     if (entries.size() != 100) state.SkipWithError("short leaderboard");
     benchmark::DoNotOptimize(answer);
   }

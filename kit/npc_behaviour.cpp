@@ -261,7 +261,11 @@ void NpcBehaviour::chase(engine::GameObject& who, float dt) {
   state = NpcState::Chase;
   a->is_stopped = false;
   a->speed = chase_speed;
-  a->set_destination(sees_target || hears_target ? at : last_known_position);
+  // A path query per frame for a target that moved a hand's breadth is waste: re-aim once
+  // it has gone a quarter unit from where the path leads.
+  const engine::Vec3 goal = sees_target || hears_target ? at : last_known_position;
+  if (!a->has_path() || (a->destination() - goal).length_squared() > 0.25f * 0.25f)
+    a->set_destination(goal);
 }
 
 void NpcBehaviour::die() {

@@ -2,6 +2,7 @@
 
 #include "kit/character_damage_handler.h"
 #include "kit/first_person_controller.h"
+#include "kit/hold_button.h"
 #include "kit/hit_points.h"
 #include "kit/npc_behaviour.h"
 #include "kit/pickups.h"
@@ -28,6 +29,7 @@ void register_types(engine::TypeRegistry& registry) {
   registry.add<MeleeWeapon>("MeleeWeapon");
   registry.add<Firearm>("Firearm");
   registry.add<WeaponHolder>("WeaponHolder");
+  registry.add<HoldButton>("HoldButton");
   registry.add<WeaponPickup>("WeaponPickup");
   registry.add<AmmoPickup>("AmmoPickup");
   registry.add<WaypointGroup>("WaypointGroup");

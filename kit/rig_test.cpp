@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/settings/settings_store.h"
+#include "engine/ui/touch_controls.h"
 #include "kit/kit_test_support.h"
 
 namespace kit::testing {
@@ -126,6 +127,37 @@ TEST_F(RigTest, MouseLookTurnsWithinPitchLimitsAndFollowsTheStoredSettings) {
               1e-3f);
   engine::settings().remove(kLookSensitivityKey);
   engine::settings().remove(kLookInvertKey);
+}
+
+TEST_F(RigTest, TheStickMovesAndTheLookPadTurnsOnATouchScreen) {
+  floor();
+  Rig r = rig({}, false);
+  // The stick sits at the screen's centre (960, 540), 200 px square; a look pad to its right.
+  engine::GameObject& pad_go = world.create_object("LookPad", &r.canvas->transform());
+  auto& pad_rect = pad_go.add_component<engine::RectTransform>();
+  pad_rect.size_delta = {400, 400};
+  pad_rect.set_anchored_position({500, 0});
+  pad_go.add_component<engine::Image>();
+  r.controller->look_pad = &pad_go.add_component<engine::LookPad>();
+  world.frame();
+  const float yaw0 = r.controller->yaw;
+  in.inject_touches({{1, {960, 540}}});
+  world.frame();
+  in.inject_touches({{1, {960, 640}}});  // pushed fully forward
+  run(1);
+  EXPECT_NEAR(r.object->transform().position().z, r.controller->walk_speed, 0.25f);
+  EXPECT_NEAR(r.object->transform().position().x, 0, 1e-3f);
+  // A second finger drags across the pad while the first still walks.
+  in.inject_touches({{1, {960, 640}}, {2, {1460, 540}}});
+  world.frame();
+  in.inject_touches({{1, {960, 640}}, {2, {1510, 540}}});  // 50 px right
+  world.frame();
+  EXPECT_NEAR(r.controller->yaw - yaw0, 50 * r.controller->pad_degrees_per_pixel, 1e-3f);
+  in.inject_touches({});
+  world.frame();
+  const Vec3 p = r.object->transform().position();
+  run(0.5f);
+  EXPECT_LT(engine::distance(r.object->transform().position(), p), 0.05f);  // let go: it stops
 }
 
 TEST_F(RigTest, FootstepsPlayTheKitClipsAsItWalks) {

@@ -227,6 +227,11 @@ void Firearm::on_disable() {
 void Firearm::refresh_text() {
   engine::Text* label = ammo_text.get();
   if (!label) return;
+  if (label == shown_on_ && shown_magazine_ == ammo_in_magazine && shown_reserve_ == reserve_ammo)
+    return;
+  shown_on_ = label;
+  shown_magazine_ = ammo_in_magazine;
+  shown_reserve_ = reserve_ammo;
   std::string s = std::to_string(ammo_in_magazine) + " / " + std::to_string(reserve_ammo);
   if (label->text != s) label->text = std::move(s);
 }

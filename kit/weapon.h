@@ -141,6 +141,9 @@ class Firearm : public Weapon {
 
   double reload_done_ = 0;
   double flash_off_ = 0;
+  // What the label shows, so an unchanged count is not formatted again each frame.
+  int shown_magazine_ = -1, shown_reserve_ = -1;
+  const engine::Text* shown_on_ = nullptr;
   engine::Ref<engine::GameObject> last_hit_object_;
 };
 

@@ -90,17 +90,22 @@ void WeaponHolder::weapon_disabled(Weapon& weapon) {
   if (held_.get() == &weapon) held_ = nullptr;
 }
 
+bool WeaponHolder::input_live() const {
+  FirstPersonController* r = rig();
+  return r ? r->controls_live() : is_active_and_enabled();
+}
+
 void WeaponHolder::Fire() {
-  if (Weapon* w = held()) w->fire();
+  if (Weapon* w = held(); w && input_live()) w->fire();
 }
 
 void WeaponHolder::FireHeld(bool held) {
-  fire_held_ = held;
-  if (held) Fire();
+  fire_held_ = held && input_live();
+  if (fire_held_) Fire();
 }
 
 void WeaponHolder::Reload() {
-  if (Weapon* w = held()) w->reload();
+  if (Weapon* w = held(); w && input_live()) w->reload();
 }
 
 void WeaponHolder::SelectMelee() { select(WeaponSlot::Melee); }

@@ -28,7 +28,8 @@ class WeaponHolder : public engine::Behaviour {
   void on_disable() override;
   void update() override;
 
-  // HUD bindings. Fire is a press (a held automatic keeps firing while FireHeld(true)).
+  // HUD bindings. Fire is a press (a held automatic keeps firing while FireHeld(true)). Like
+  // every input they do nothing while the rig's controls are off.
   void Fire();
   void FireHeld(bool held);
   void Reload();
@@ -57,6 +58,7 @@ class WeaponHolder : public engine::Behaviour {
 
  private:
   static bool automatic_weapon(const Weapon& w);
+  bool input_live() const;
   bool on_hud_button(engine::Vec2 screen) const;
 
   engine::Ref<Weapon> held_;

@@ -180,7 +180,17 @@ void from_json(const json& j, LeaderboardEntry& e) {
   read_whole(j, "stat_value", e.stat_value);
   e.profile = j.value("profile", e.profile);
 }
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetLeaderboardAnswer, leaderboard)
+void to_json(json& j, const GetLeaderboardAnswer& a) {
+  j = json::object();
+  j["leaderboard"] = a.leaderboard ? json(*a.leaderboard) : json(nullptr);
+}
+void from_json(const json& j, GetLeaderboardAnswer& a) {
+  const auto it = j.find("leaderboard");
+  if (it == j.end() || it->is_null())
+    a.leaderboard.reset();
+  else
+    a.leaderboard = it->get<std::vector<LeaderboardEntry>>();
+}
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Error, code, message)
 
 // Answers without fields are empty objects.

@@ -166,7 +166,8 @@ struct LeaderboardEntry {
 
 struct GetLeaderboardAnswer {
   static constexpr std::string_view kType = "GetLeaderboardAnswer";
-  std::vector<LeaderboardEntry> leaderboard;
+  // None for a statistic that no player has a value of; its JSON member is then null.
+  std::optional<std::vector<LeaderboardEntry>> leaderboard;
   bool operator==(const GetLeaderboardAnswer&) const = default;
 };
 

@@ -32,8 +32,9 @@ std::vector<Answer> sample_answers() {
       GetUserDataAnswer{"0123456789ABCDEF", {{"GameData", {"{}", at, Permission::kPrivate}}}},
       UpdateUserDataAnswer{},
       UpdatePlayerStatisticsAnswer{},
-      GetLeaderboardAnswer{{{"Ann", "AAAA", 0, 90, {"AAAA", "Ann", LoginProvider::kGameCenter}},
-                            {"", "BBBB", 1, 40, {"BBBB", "", LoginProvider::kGooglePlay}}}},
+      GetLeaderboardAnswer{std::vector<LeaderboardEntry>{
+          {"Ann", "AAAA", 0, 90, {"AAAA", "Ann", LoginProvider::kGameCenter}},
+          {"", "BBBB", 1, 40, {"BBBB", "", LoginProvider::kGooglePlay}}}},
   };
 }
 
@@ -60,9 +61,17 @@ TEST(Protocol, WireFormNamesTypesAndEnumsByText) {
   const auto j = to_json(Call{"t", LoginWithCustomIdRequest{"title", "id", true}});
   EXPECT_EQ(j["request"]["type"], "LoginWithCustomIdRequest");
   EXPECT_EQ(j["request"]["custom_id"], "id");
-  const auto entry =
-      to_json(GetLeaderboardAnswer{{{"", "P", 0, 1, {"P", "", LoginProvider::kAndroidDevice}}}});
+  const auto entry = to_json(GetLeaderboardAnswer{
+      std::vector<LeaderboardEntry>{{"", "P", 0, 1, {"P", "", LoginProvider::kAndroidDevice}}}});
   EXPECT_EQ(entry["leaderboard"][0]["profile"]["origination"], "AndroidDevice");
+  // No list at all is not an empty one.
+  const auto none = to_json(GetLeaderboardAnswer{});
+  EXPECT_TRUE(none["leaderboard"].is_null());
+  EXPECT_EQ(answer_from_json(none), Answer(GetLeaderboardAnswer{}));
+  const auto empty = to_json(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}});
+  EXPECT_TRUE(empty["leaderboard"].is_array());
+  EXPECT_EQ(answer_from_json(empty),
+            Answer(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}}));
   EXPECT_EQ(to_json(Error{ErrorCode::kUnknownTitle, "m"})["code"], "UnknownTitle");
 }
 

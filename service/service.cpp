@@ -109,6 +109,10 @@ struct Statements {
             "INSERT INTO statistic_values (statistic, player, value, seq) VALUES (?1, ?2, ?3, ?4)"
             " ON CONFLICT (statistic, player) DO UPDATE SET value = excluded.value,"
             " seq = excluded.seq WHERE value <> excluded.value")),
+        raise_statistic_value(db.prepare(
+            "INSERT INTO statistic_values (statistic, player, value, seq) VALUES (?1, ?2, ?3, ?4)"
+            " ON CONFLICT (statistic, player) DO UPDATE SET value = excluded.value,"
+            " seq = excluded.seq WHERE value < excluded.value")),
         find_statistic(db.prepare("SELECT id FROM statistics WHERE title_id = ?1 AND name = ?2")),
         leaderboard(db.prepare(
             "SELECT p.player_id, p.display_name, p.origination, v.value"
@@ -127,7 +131,8 @@ struct Statements {
   Statement upsert_user_data;
   Statement delete_user_data;
   Statement next_statistic_seq;  // creates the statistic on first use
-  Statement upsert_statistic_value;
+  Statement upsert_statistic_value;  // the last value reported
+  Statement raise_statistic_value;   // the largest value reported
   Statement find_statistic;
   Statement leaderboard;
 };
@@ -163,10 +168,17 @@ struct Service::Impl {
       : limits(config.limits), db(config.database_path), statements(configure(db)) {
     for (auto& title : config.titles) {
       if (title.id.empty()) throw std::invalid_argument("a title id must not be empty");
-      if (!titles.emplace(std::move(title.id), std::move(title.secret_key)).second) {
-        throw std::invalid_argument("a title id is configured twice");
-      }
+      if (titles.contains(title.id)) throw std::invalid_argument("a title id is configured twice");
+      aggregations.emplace(title.id, std::move(title.statistics));
+      titles.emplace(std::move(title.id), std::move(title.secret_key));
     }
+  }
+
+  Aggregation aggregation(std::string_view title_id, std::string_view statistic) const {
+    const auto title = aggregations.find(title_id);
+    if (title == aggregations.end()) return Aggregation::kLast;
+    const auto it = title->second.find(statistic);
+    return it == title->second.end() ? Aggregation::kLast : it->second;
   }
 
   Answer dispatch(const Call& call) {
@@ -393,9 +405,10 @@ struct Service::Impl {
       const std::int64_t id = next.column_int(0);
       const std::int64_t seq = next.column_int(1);
       next.reset();
-      statements.upsert_statistic_value
-          .bind_all(id, session.player, static_cast<std::int64_t>(statistic.value), seq)
-          .run();
+      Statement& store = aggregation(session.title_id, statistic.statistic_name) == Aggregation::kMax
+                             ? statements.raise_statistic_value
+                             : statements.upsert_statistic_value;
+      store.bind_all(id, session.player, static_cast<std::int64_t>(statistic.value), seq).run();
     }
     transaction.commit();
     return UpdatePlayerStatisticsAnswer{};
@@ -418,6 +431,7 @@ struct Service::Impl {
     const std::int64_t statistic = found ? find.column_int(0) : 0;
     find.reset();
     if (found) {
+      answer.leaderboard.emplace();
       auto& query =
           statements.leaderboard.bind_all(statistic, request.max_results, request.start_position);
       for (std::int32_t position = request.start_position; query.step(); ++position) {
@@ -429,7 +443,7 @@ struct Service::Impl {
         entry.profile = {
             entry.player_id, entry.display_name,
             login_provider_from_name(query.column_text(2)).value_or(LoginProvider::kCustomId)};
-        answer.leaderboard.push_back(std::move(entry));
+        answer.leaderboard->push_back(std::move(entry));
       }
       query.reset();
     }
@@ -439,6 +453,7 @@ struct Service::Impl {
 
   Limits limits;
   std::map<std::string, SecretKey, std::less<>> titles;
+  std::map<std::string, std::map<std::string, Aggregation, std::less<>>, std::less<>> aggregations;
   sqlite::Database db;
   Statements statements;
   std::unordered_map<std::string, Session> sessions;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +31,15 @@ class SecretKey {
   std::string value_;
 };
 
+// How a statistic keeps the values reported for one player: the last one reported, or the
+// largest ever reported (so that a stale report from a device never lowers it).
+enum class Aggregation { kLast, kMax };
+
 struct Title {
   std::string id;
   SecretKey secret_key;
+  // By statistic name; a statistic not named here keeps the last value.
+  std::map<std::string, Aggregation, std::less<>> statistics = {};
 };
 
 inline constexpr std::size_t kMaxDisplayNameLength = 25;

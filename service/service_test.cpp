@@ -47,7 +47,7 @@ class ServiceTest : public ::testing::Test {
                                       std::int32_t max = 100,
                                       const std::string& stat = "TotalScore") {
     return expect<GetLeaderboardAnswer>(call(who, GetLeaderboardRequest{stat, start, max}))
-        .leaderboard;
+        .leaderboard.value_or(std::vector<LeaderboardEntry>{});
   }
 
   static std::vector<std::string> ids(const std::vector<LeaderboardEntry>& entries) {
@@ -373,6 +373,54 @@ TEST_F(ServiceTest, LeaderboardsAreKeptPerStatisticAndTitle) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].stat_value, std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(entries[1].stat_value, std::numeric_limits<std::int32_t>::min());
+}
+
+TEST_F(ServiceTest, AStatisticNoOneHasPostedAnswersWithNoListAtAll) {
+  const auto ann = login("ann");
+  const auto none =
+      expect<GetLeaderboardAnswer>(call(ann, GetLeaderboardRequest{"NeverPosted", 0, 100}));
+  EXPECT_FALSE(none.leaderboard.has_value());
+  post(ann, 3);
+  const auto some =
+      expect<GetLeaderboardAnswer>(call(ann, GetLeaderboardRequest{"TotalScore", 100, 10}));
+  ASSERT_TRUE(some.leaderboard.has_value());  // a page past the end is an empty list
+  EXPECT_TRUE(some.leaderboard->empty());
+}
+
+TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) {
+  Service service(Config{":memory:",
+                         {{"creak", {}, {{"TotalScore", Aggregation::kMax}}}, {"other", {}}},
+                         {}});
+  auto login = [&](const std::string& title) {
+    return std::get<LoginAnswer>(
+        service.handle({"", LoginWithCustomIdRequest{title, "ann", true}}));
+  };
+  auto value_after = [&](const LoginAnswer& who, const std::string& stat,
+                         std::vector<std::int32_t> reports) {
+    for (std::int32_t v : reports)
+      EXPECT_TRUE(std::holds_alternative<UpdatePlayerStatisticsAnswer>(service.handle(
+          {who.session_ticket, UpdatePlayerStatisticsRequest{{{stat, v, 0}}}})));
+    auto answer = std::get<GetLeaderboardAnswer>(
+        service.handle({who.session_ticket, GetLeaderboardRequest{stat, 0, 100}}));
+    return answer.leaderboard.value().at(0).stat_value;
+  };
+  const auto creak = login("creak"), other = login("other");
+  struct Case {
+    const LoginAnswer& who;
+    const char* stat;
+    std::vector<std::int32_t> reports;
+    std::int32_t kept;
+  };
+  const Case cases[] = {
+      {creak, "TotalScore", {100, 0}, 100},  // a stale report never lowers the best
+      {creak, "TotalScore", {150, 120}, 150},
+      {creak, "Kills", {100, 0}, 0},          // any other statistic keeps the last
+      {other, "TotalScore", {100, 40}, 40},   // and so does another title's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stat);
+    EXPECT_EQ(value_after(c.who, c.stat, c.reports), c.kept);
+  }
 }
 
 TEST_F(ServiceTest, OldestSessionOfAPlayerLapses) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -415,6 +416,12 @@ bool Runner::execute(const Command& c) {
       else
         driver_->pointer(c.down, c.point);
       break;
+    case Command::Kind::Until:
+      do_until(c);
+      break;
+    case Command::Kind::Play:
+      do_play(c);
+      break;
     case Command::Kind::Goto:
       do_goto(c);
       break;
@@ -425,6 +432,66 @@ bool Runner::execute(const Command& c) {
       return false;
   }
   return !world_->quit_requested();
+}
+
+namespace {
+
+// Watches the log for one text; lines may come from other threads.
+class TextWatch : public log::Sink {
+ public:
+  explicit TextWatch(std::string text) : text_(std::move(text)) {}
+  void write(const log::Record& record) override {
+    if (record.text.find(text_) != std::string::npos) seen_ = true;
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  std::string text_;
+  std::atomic<bool> seen_{false};
+};
+
+}  // namespace
+
+bool Runner::run_until(const std::function<bool()>& done, double seconds) {
+  const double end = world_->time().unscaled_time + seconds;
+  while (!done()) {
+    if (world_->time().unscaled_time >= end - 1e-9 || world_->quit_requested()) return false;
+    world_->frame();
+  }
+  return true;
+}
+
+bool Runner::run_until_logged(const std::string& text, double seconds) {
+  auto watch = std::make_shared<TextWatch>(text);
+  log::add_sink(watch);
+  const bool seen = run_until([&] { return watch->seen(); }, seconds);
+  log::remove_sink(watch.get());
+  return seen;
+}
+
+void Runner::click(const std::string& name, int line) {
+  Command c;
+  c.kind = Command::Kind::Click;
+  c.line = line;
+  c.text = name;
+  do_click(c);
+}
+
+void Runner::do_until(const Command& c) {
+  if (!run_until_logged(c.text, c.seconds)) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", c.seconds);
+    error(c.line, "no log line containing " + in_quotes(c.text) + " within " + seconds + " s");
+  }
+}
+
+void Runner::do_play(const Command& c) {
+  if (!hooks_.play) {
+    error(c.line, "play needs the game's way into a level, and this build has none");
+    return;
+  }
+  const std::string why = hooks_.play(*this, static_cast<int>(c.frames));
+  if (!why.empty()) error(c.line, why);
 }
 
 void Runner::do_start(const Command& c) {

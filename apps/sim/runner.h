@@ -57,6 +57,9 @@ struct Hooks {
   std::function<std::shared_ptr<void>(World&, const std::filesystem::path& data_dir,
                                       const std::filesystem::path& build)>
       start_services;
+  // `play N`: brings the run to level N the way a player gets there; returns what went wrong,
+  // or nothing.
+  std::function<std::string(class Runner&, int level)> play;
 };
 
 // Walks a command line; an option's value is the next argument, or follows '=' in "--name=value".
@@ -120,6 +123,13 @@ class Runner {
   bool execute(const Command& command);
   void shut_down();
   World& world() { return *world_; }
+  // Runs frames until a log line containing `text` is written, for at most `seconds` of
+  // unscaled time; whether it was.
+  bool run_until_logged(const std::string& text, double seconds);
+  // Runs frames until `done` holds, for at most `seconds` of unscaled time; whether it did.
+  bool run_until(const std::function<bool()>& done, double seconds);
+  // Clicks the first active object of that name as `click` does; an ERROR line when it cannot.
+  void click(const std::string& name, int line = 0);
 
  private:
   int check();
@@ -133,6 +143,8 @@ class Runner {
   void do_call(const Command& c);
   void do_set(const Command& c);
   void do_dump(const Command& c);
+  void do_until(const Command& c);
+  void do_play(const Command& c);
   GameObject* first_active(const std::string& name) const;
   void do_goto(const Command& c);
   void do_face(const Command& c);

@@ -194,7 +194,8 @@ ParsedLine parse_line(std::string_view raw, int number) {
   } else if (name == "face") {
     c.kind = Command::Kind::Face;
     if (!words(1, args) || args.size() != 1)
-      return fail(error.empty() ? "face takes one object name (in quotes if it has spaces)" : error);
+      return fail(error.empty() ? "face takes one object name (in quotes if it has spaces)"
+                                : error);
     c.text = args[0];
   } else if (name == "call" || name == "set") {
     c.kind = name == "call" ? Command::Kind::Call : Command::Kind::Set;
@@ -272,6 +273,21 @@ ParsedLine parse_line(std::string_view raw, int number) {
       return fail(error.empty() ? "pointer takes down or up and two numbers, X and Y in pixels"
                                 : error);
     c.point = {static_cast<float>(x), static_cast<float>(y)};
+  } else if (name == "until") {
+    c.kind = Command::Kind::Until;
+    c.seconds = 60;
+    if (!words(2, args) || args.empty() || args[0].empty() ||
+        (args.size() == 2 && (!parse_number(args[1], c.seconds) || c.seconds < 0)))
+      return fail(error.empty()
+                      ? "until takes a text (in quotes if it has spaces) and at most a number of "
+                        "seconds, 0 or more"
+                      : error);
+    c.text = args[0];
+  } else if (name == "play") {
+    c.kind = Command::Kind::Play;
+    if (!words(1, args) || args.size() != 1 || !parse_count(args[0], c.frames) || c.frames < 1 ||
+        c.frames > 1000000)
+      return fail(error.empty() ? "play takes one level number, 1 or more" : error);
   } else if (name == "quit") {
     c.kind = Command::Kind::Quit;
     if (!words(0, args)) return fail(error.empty() ? "quit takes nothing" : error);

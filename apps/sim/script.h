@@ -36,16 +36,19 @@ struct Command {
     Dump,
     Key,
     Pointer,
+    Until,
+    Play,
     Goto,
     Face,
     Quit
   };
   Kind kind = Kind::Quit;
   int line = 0;
-  std::string
-      text;  // Start: the scene (empty: the first); Click, Goto, Face: the object; Setting, Key: the name
-  double seconds = 0;  // Run; Goto: the most it may take
-  std::int64_t frames = 0;
+  // Start: the scene (empty: the first); Click, Goto, Face: the object; Setting, Key: the name;
+  // Until: the text looked for
+  std::string text;
+  double seconds = 0;       // Run; Goto: the most it may take; Until: the most it may wait
+  std::int64_t frames = 0;  // Frames; Play: the level
   Target target;
   std::optional<Json> value;  // Call: the argument; Set, Setting: the value
   bool down = false;          // Key, Pointer

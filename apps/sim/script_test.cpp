@@ -40,6 +40,14 @@ TEST(Script, CommandsAndTheirArguments) {
   EXPECT_EQ(parse_ok("run 2.5").seconds, 2.5);
   EXPECT_EQ(parse_ok("frames 10").frames, 10);
   EXPECT_EQ(parse_ok(R"(click "Play Button")").text, "Play Button");
+  c = parse_ok(R"(goto "Front Door")");
+  EXPECT_EQ(c.kind, Kind::Goto);
+  EXPECT_EQ(c.text, "Front Door");
+  EXPECT_EQ(c.seconds, 30);  // the default limit
+  EXPECT_EQ(parse_ok("goto Chest 12.5").seconds, 12.5);
+  c = parse_ok("face Lamp");
+  EXPECT_EQ(c.kind, Kind::Face);
+  EXPECT_EQ(c.text, "Lamp");
 
   c = parse_ok("call GameManager.ChangeScene MainMenu");
   EXPECT_EQ(c.kind, Kind::Call);
@@ -87,9 +95,20 @@ TEST(Script, CommandsAndTheirArguments) {
   EXPECT_FALSE(c.down);
   EXPECT_EQ(c.point, Vec2(10, 20.5f));
   EXPECT_EQ(parse_ok("quit # done").kind, Kind::Quit);
+
+  c = parse_ok(R"(until "LEVEL Failked")");
+  EXPECT_EQ(c.kind, Kind::Until);
+  EXPECT_EQ(c.text, "LEVEL Failked");
+  EXPECT_EQ(c.seconds, 60);
+  EXPECT_EQ(parse_ok("until HELLOOO 2.5").seconds, 2.5);
+  c = parse_ok("play 6");
+  EXPECT_EQ(c.kind, Kind::Play);
+  EXPECT_EQ(c.frames, 6);
 }
 
 TEST(Script, MalformedLinesSayWhatIsWrong) {
+  const std::string kUntil =
+      "until takes a text (in quotes if it has spaces) and at most a number of seconds, 0 or more";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"jump 3", "unknown command \"jump\""},
       {"run", "run takes one number of seconds, 0 or more"},
@@ -100,6 +119,12 @@ TEST(Script, MalformedLinesSayWhatIsWrong) {
       {"start A B", "start takes at most one scene name"},
       {"click", "click takes one object name (in quotes if it has spaces)"},
       {"click \"open", "a quoted name is not closed"},
+      {"goto", "goto takes one object name and at most a number of seconds"},
+      {"goto Chest soon", "goto takes one object name and at most a number of seconds"},
+      {"goto Chest -1", "goto takes one object name and at most a number of seconds"},
+      {"goto Chest 1 2", "goto takes one object name and at most a number of seconds"},
+      {"face", "face takes one object name (in quotes if it has spaces)"},
+      {"face A B", "face takes one object name (in quotes if it has spaces)"},
       {"call Door", "expected [OBJECT:]TYPE.MEMBER or asset:NAME.FIELD, not \"Door\""},
       {"call :Door.Open", "expected [OBJECT:]TYPE.MEMBER, not \":Door.Open\""},
       {"call asset:GameData.Save", "call works on components, not assets"},
@@ -122,6 +147,13 @@ TEST(Script, MalformedLinesSayWhatIsWrong) {
       {"key press Escape", "key takes down or up and a key name"},
       {"pointer down 10", "pointer takes down or up and two numbers, X and Y in pixels"},
       {"quit now", "quit takes nothing"},
+      {"until", kUntil},
+      {"until A -1", kUntil},
+      {"until A soon", kUntil},
+      {"until A 1 2", kUntil},
+      {"play", "play takes one level number, 1 or more"},
+      {"play 0", "play takes one level number, 1 or more"},
+      {"play 1.5", "play takes one level number, 1 or more"},
   };
   for (const auto& [line, error] : cases) {
     ParsedLine p = parse_line(line, 3);

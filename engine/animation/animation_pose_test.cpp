@@ -299,6 +299,31 @@ TEST_F(AnimationPoseTest, UnscaledAnimatorMovesAtTimeScaleZeroAndAScaledOneStand
   EXPECT_NEAR(other.transform().local_position().x, 0.25f, 1e-5);
 }
 
+TEST_F(AnimationPoseTest, AnAnimatorStandingStillWritesNothingUntilItMovesOrChangesState) {
+  AnimationClip walk, stand;
+  walk.length = 2;
+  walk.curves = {curve("Hips", "localPosition", {{0, {0, 0, 0}}, {2, {2, 0, 0}}})};
+  stand.curves = {curve("Hips", "localPosition", {{0, {0, 5, 0}}})};
+  AnimatorController c;
+  c.states = {plays("Walk", walk), plays("Stand", stand)};
+  Animator& a = animate(c);
+  world.frame();
+  world.set_time_scale(0);
+  world.frame();
+  // Paused, the pose is not written again over what a script does.
+  hips->transform().set_local_position({9, 9, 9});
+  world.run_frames(3);
+  expect_near(hips->transform().local_position(), {9, 9, 9}, "paused");
+  a.play("Stand");  // a new state is posed at once, even at time scale 0
+  world.frame();
+  expect_near(hips->transform().local_position(), {0, 5, 0}, "new state");
+  a.play("Walk");
+  world.frame();
+  world.set_time_scale(1);
+  world.frame();
+  expect_near(hips->transform().local_position(), {0.25f, 0, 0}, "moving again");
+}
+
 TEST_F(AnimationPoseTest, PoseIsWrittenAfterUpdateAndBeforeLateUpdate) {
   AnimationClip clip;
   clip.length = 4;
@@ -336,6 +361,20 @@ TEST_F(AnimationPoseTest, StillPoseHoldsItsObjectsAndMissingTargetsAreReported) 
   EXPECT_EQ(a.bound_tracks(), 2u);
   world.frame();
   expect_near(tail.transform().local_position(), {}, "tail");
+}
+
+TEST_F(AnimationPoseTest, CopiesOfAnAnimatedFigurePoseTheirOwnChildren) {
+  AnimationClip clip;
+  clip.length = 2;
+  clip.curves = {curve("Hips/LegL", "localPosition", {{0, {0, 0, 0}}, {2, {2, 0, 0}}})};
+  animate(clip);
+  world.frame();
+  GameObject& copy = world.instantiate(*figure);
+  Transform* copied_leg = copy.transform().find("Hips/LegL");
+  ASSERT_NE(copied_leg, nullptr);
+  world.run_frames(2);
+  EXPECT_NEAR(leg->transform().local_position().x, 0.75f, 1e-5);
+  EXPECT_NEAR(copied_leg->local_position().x, 0.5f, 1e-5);  // its own clock, from the start
 }
 
 TEST_F(AnimationPoseTest, CutSceneRigTakesOverTheViewAlongItsPathAndHandsItBack) {

@@ -7,6 +7,8 @@
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/register_animation_types.h"
+#include "engine/render/register_render_types.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_test_support.h"
 
 using namespace engine;
@@ -15,7 +17,11 @@ namespace {
 
 class AnimationSceneData : public scene_test::SceneDataTest {
  protected:
-  void SetUp() override { register_animation_types(types()); }
+  void SetUp() override {
+    scene_test::register_types();
+    register_animation_types(types());
+    register_render_types(types());
+  }
 };
 
 TEST_F(AnimationSceneData, ControllerFromDataDrivesTheAnimator) {
@@ -76,6 +82,53 @@ TEST_F(AnimationSceneData, ClipsAreSharedAssetsThatStatesName) {
   ASSERT_NE(walker, nullptr);
   EXPECT_EQ(walker->states[0].clip.get(), walk);
   EXPECT_EQ(walker->states[1].clip.get(), intro);
+}
+
+// A cut-scene as a designer writes it: a path of two stops with an event at its end, on an
+// inactive rig whose camera sits above the player's.
+TEST_F(AnimationSceneData, CutSceneRigFromDataPlaysItsPathWhenActivated) {
+  write("assets/intro.json", R"({"type": "CameraPath", "name": "intro", "loop": false,
+    "points": [{"time": 0, "position": [0, 2, -6], "look_at": [0, 1, 0]},
+               {"time": 1, "position": [4, 2, 0], "look_at": [0, 1, 0]}],
+    "events": [{"time": 1, "function": "Open"}]})");
+  write("s.json", R"({"objects": [
+    {"id": "player", "name": "PlayerCam", "components": [{"type": "Camera"}]},
+    {"id": "rig", "name": "CutCams", "active": false, "components": [
+      {"type": "Camera", "depth": 1}, {"type": "Animator", "clip": "anim:intro"},
+      {"type": "Door"}]}]})");
+  ASSERT_EQ(load(), std::vector<std::string>{});
+  RenderSystem& rs = world_.system<RenderSystem>();
+  EXPECT_EQ(rs.view_camera()->game_object().name(), "PlayerCam");
+  GameObject* found = nullptr;
+  world_.for_each_object([&](GameObject& g) { found = g.name() == "CutCams" ? &g : found; }, true);
+  ASSERT_NE(found, nullptr);
+  GameObject& rig = *found;
+  rig.set_active(true);
+  EXPECT_EQ(rs.view_camera(), rig.get_component<Camera>());
+  world_.run_for(1.0);
+  Vec3 at = rig.transform().position();
+  EXPECT_NEAR(at.x, 4, 1e-3);
+  EXPECT_NEAR(at.z, 0, 1e-3);
+  EXPECT_GT(dot(rig.transform().forward(), (Vec3{0, 1, 0} - at).normalized()), 0.9999f);
+  world_.run_for(0.5);
+  EXPECT_EQ(rig.get_component<scene_test::Door>()->opened, 1);
+  rig.set_active(false);
+  EXPECT_EQ(rs.view_camera()->game_object().name(), "PlayerCam");
+}
+
+TEST_F(AnimationSceneData, AnAnimatorInASceneFilePosesTheChildrenNamedByItsCurves) {
+  write("assets/wave.json", R"({"type": "AnimationClip", "name": "wave", "length": 1,
+    "curves": [{"path": "Body/Arm", "property": "localRotation",
+                "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, 90]}]}]})");
+  write("s.json", R"({"objects": [{"name": "Kid", "components": [
+      {"type": "Animator", "clip": "anim:wave"}],
+    "children": [{"name": "Body", "children": [{"name": "Arm"}]}]}]})");
+  ASSERT_EQ(load(), std::vector<std::string>{});
+  GameObject* arm = world_.find("Kid/Body/Arm");
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(world_.find("Kid")->get_component<Animator>()->bound_tracks(), 1u);
+  world_.run_for(0.5);
+  EXPECT_NEAR(arm->transform().local_euler_angles().z, 45, 0.5);
 }
 
 TEST_F(AnimationSceneData, BadEnumNamesAreReported) {

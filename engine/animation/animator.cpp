@@ -140,6 +140,7 @@ std::size_t Animator::bound_tracks() const {
 // ---- pose -------------------------------------------------------------------------------
 
 void Animator::bind_tracks(const AnimatorController& c) {
+  pose_due_ = true;
   tracks_.clear();
   bindings_.assign(c.states.size(), {});
   std::vector<const AnimationClip*> warned;
@@ -497,6 +498,7 @@ void Animator::enter(int state, float fade) {
   current_ = state;
   state_time_ = 0;
   fresh_ = true;
+  pose_due_ = true;
   ++entries_;
 }
 
@@ -624,7 +626,11 @@ void Animator::step(float dt) {
   fire_events(s, before, after);
   if (!self || !(c = bound()) || current_ < 0) return;
   if (entries_ == entered) try_transitions(*c, before, after);
-  apply_pose(*c);
+  // Standing still (time scale 0, speed 0) the pose is what it was: nothing to write.
+  if (advance > 0 || pose_due_) {
+    pose_due_ = false;
+    apply_pose(*c);
+  }
 }
 
 void Animator::engine_enabled() {

@@ -172,6 +172,7 @@ class Animator final : public Component {
   bool fresh_ = true;          // the state was just entered: events at time 0 are still due
   std::uint64_t entries_ = 0;  // states entered so far; events stop when one is entered
   bool stepped_ = false;       // has moved since it was last switched on
+  bool pose_due_ = true;       // a state was entered or the curves bound since the last pose
 
   std::vector<Track> tracks_;
   std::vector<std::vector<CurveBinding>> bindings_;  // per state, per curve of its clip

@@ -225,6 +225,7 @@ void World::dont_destroy_on_load(GameObject& object) {
   };
   set_scene(set_scene, object);
   persistent_scene_->roots_.push_back(std::move(owned));
+  ++hierarchy_changes_;
 }
 
 std::vector<std::unique_ptr<GameObject>>& World::siblings_of(GameObject& object) {

@@ -55,6 +55,24 @@ class NavAgentTest : public ::testing::Test {
   NavMeshSurface* surface_ = nullptr;
 };
 
+// The first frame starts the bake beside itself and does not wait for it; the agent that asks
+// for the mesh first waits for the rest, and gets the same path as after a bake in place. (An
+// agent already walking in that first frame asks for the mesh in it.)
+TEST_F(NavAgentTest, TheFirstBakeRunsBesideTheFramesUntilSomethingNeedsIt) {
+  world_.frame();
+  EXPECT_TRUE(surface_->is_bake_running());
+  // An enemy activated later, as levels do once their opening is over.
+  NavMeshAgent& a = agent("walker", {-5, 0, -3});
+  ASSERT_TRUE(a.set_destination({5, 0, -1}));
+  EXPECT_FALSE(surface_->is_bake_running());
+  EXPECT_TRUE(surface_->is_baked());
+  const std::vector<Vec3> corners = a.path_corners();
+  surface_->bake();
+  a.reset_path();
+  ASSERT_TRUE(a.set_destination({5, 0, -1}));
+  EXPECT_EQ(a.path_corners(), corners);
+}
+
 TEST_F(NavAgentTest, WalksAroundTheWallAndStopsWithinItsStoppingDistance) {
   NavMeshAgent& a = agent("walker", {-5, 0, -3});
   a.stopping_distance = 0.5f;

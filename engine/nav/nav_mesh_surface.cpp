@@ -1,5 +1,7 @@
 #include "engine/nav/nav_mesh_surface.h"
 
+#include <chrono>
+
 #include "engine/core/world.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_mesh_obstacle.h"
@@ -48,20 +50,52 @@ std::vector<physics::Shape> NavMeshSurface::collect_geometry() const {
   return shapes;
 }
 
-void NavMeshSurface::bake() {
+nav::BuildSettings NavMeshSurface::build_settings() const {
   nav::BuildSettings s;
   s.agent_radius = agent_radius;
   s.agent_height = agent_height;
   s.max_climb = max_climb;
   s.max_slope = max_slope;
   s.cell_size = cell_size;
+  return s;
+}
+
+void NavMeshSurface::bake() {
+  // A build still running in the background saw older geometry: it is waited for and dropped.
+  if (pending_.valid()) pending_.get();
   std::vector<physics::Shape> shapes = collect_geometry();
-  mesh_ = std::make_shared<const nav::NavMesh>(nav::NavMesh::build(shapes, s));
+  mesh_ = std::make_shared<const nav::NavMesh>(nav::NavMesh::build(shapes, build_settings()));
   if (auto* system = game_object().world().find_system<NavSystem>()) system->surface_baked();
+}
+
+void NavMeshSurface::start_bake_in_background() {
+  if (mesh_ || pending_.valid()) return;
+  // The build reads nothing but these copies, so it may run beside the frame.
+  pending_ = std::async(std::launch::async,
+                        [shapes = collect_geometry(), settings = build_settings()] {
+                          return nav::NavMesh::build(shapes, settings);
+                        });
+}
+
+bool NavMeshSurface::background_bake_ready() const {
+  return pending_.valid() &&
+         pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void NavMeshSurface::finish_background_bake() const {
+  if (!pending_.valid()) return;
+  mesh_ = std::make_shared<const nav::NavMesh>(pending_.get());
+  if (auto* system = game_object().world().find_system<NavSystem>()) system->surface_baked();
+}
+
+bool NavMeshSurface::is_baked() const {
+  finish_background_bake();
+  return mesh_ != nullptr;
 }
 
 std::shared_ptr<const nav::NavMesh> NavMeshSurface::nav_mesh() {
   if (!is_active_and_enabled()) return nullptr;
+  finish_background_bake();
   if (!mesh_) bake();
   return mesh_;
 }

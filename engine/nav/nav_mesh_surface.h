@@ -1,9 +1,12 @@
 // NavMeshSurface: bakes the walkable area of its scene from the solid, static colliders in it
-// (floors and the obstacles standing on them) with one agent's size. The bake runs at the start
-// of the first frame after the surface is enabled, or earlier when an agent or a query needs it,
-// and again whenever bake() is called.
+// (floors and the obstacles standing on them) with one agent's size. The first bake starts at
+// the start of the first frame after the surface is enabled: the geometry is gathered then and
+// the mesh is built on a worker thread, so the frame does not wait for it. Whatever needs the
+// mesh before it is ready (an agent, a query, is_baked()) waits for the rest of that build, so
+// what the game sees never depends on the worker's timing. bake() builds at once, every time.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +31,12 @@ class NavMeshSurface : public Component {
   static void describe(TypeBuilder<NavMeshSurface>& t);
 
   void bake();
-  bool is_baked() const { return mesh_ != nullptr; }
+  bool is_baked() const;
+  // A build runs on the worker thread, or has finished there and waits to be taken in.
+  bool is_bake_running() const { return pending_.valid(); }
+  // Gathers the geometry now and builds the mesh on a worker thread (nothing happens while a
+  // build is already running or the surface has a mesh).
+  void start_bake_in_background();
   // Bakes first if that has not happened yet. Null while the surface is disabled.
   std::shared_ptr<const nav::NavMesh> nav_mesh();
 
@@ -41,7 +49,14 @@ class NavMeshSurface : public Component {
   void engine_disabled() override;
 
  private:
-  std::shared_ptr<const nav::NavMesh> mesh_;
+  friend class NavSystem;
+  // Waits for a build started in the background, if any, and takes its mesh.
+  void finish_background_bake() const;
+  bool background_bake_ready() const;
+  nav::BuildSettings build_settings() const;
+
+  mutable std::shared_ptr<const nav::NavMesh> mesh_;
+  mutable std::future<nav::NavMesh> pending_;
 };
 
 }  // namespace engine

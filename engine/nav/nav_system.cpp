@@ -8,8 +8,13 @@
 namespace engine {
 
 void NavSystem::input(World&) {
+  // Bakes run beside the frames; a finished one is taken in at the start of a frame.
   for (std::size_t i = 0; i < surfaces_.size(); ++i) {
-    if (!surfaces_[i]->is_baked()) surfaces_[i]->bake();
+    NavMeshSurface& s = *surfaces_[i];
+    if (s.background_bake_ready())
+      s.finish_background_bake();
+    else
+      s.start_bake_in_background();
   }
 }
 

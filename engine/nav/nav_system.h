@@ -1,4 +1,5 @@
-// The world's navigation: bakes surfaces that are waiting at the start of the frame, and moves
+// The world's navigation: starts the bakes of surfaces that are waiting at the start of the
+// frame (they run on a worker thread) and takes in the finished ones, and moves
 // every agent after the frame's updates (in scaled time), then pushes overlapping agents apart.
 #pragma once
 

@@ -54,14 +54,38 @@ std::vector<int> hierarchy_path(const GameObject& object) {
 void UiSystem::add_canvas(Canvas& canvas) {
   if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end())
     canvases_.push_back(&canvas);
+  order_valid_ = false;
 }
 
 void UiSystem::remove_canvas(Canvas& canvas) {
   std::erase(canvases_, &canvas);
   trees_.erase(&canvas);
+  order_valid_ = false;
 }
 
-std::vector<Canvas*> UiSystem::canvases_in_order() {
+bool UiSystem::order_matches() const {
+  if (!order_valid_ || order_keys_.size() != canvases_.size()) return false;
+  if (UiElement::structure_version() != order_structure_) return false;
+  if (!canvases_.empty() &&
+      canvases_[0]->game_object().world().hierarchy_change_count() != order_hierarchy_)
+    return false;
+  for (std::size_t i = 0; i < canvases_.size(); ++i) {
+    const Canvas* c = canvases_[i];
+    if (!(order_keys_[i] == OrderKey{c, c->sorting_order, c->override_sorting, c->enabled()}))
+      return false;
+  }
+  return true;
+}
+
+const std::vector<Canvas*>& UiSystem::canvases_in_order() {
+  if (order_matches()) return order_;
+  order_keys_.clear();
+  for (const Canvas* c : canvases_)
+    order_keys_.push_back({c, c->sorting_order, c->override_sorting, c->enabled()});
+  order_structure_ = UiElement::structure_version();
+  order_hierarchy_ =
+      canvases_.empty() ? 0 : canvases_[0]->game_object().world().hierarchy_change_count();
+  order_valid_ = true;
   struct Entry {
     Canvas* canvas;
     std::vector<int> path;
@@ -83,10 +107,9 @@ std::vector<Canvas*> UiSystem::canvases_in_order() {
       return a.canvas->sorting_order < b.canvas->sorting_order;
     return a.path < b.path;
   });
-  std::vector<Canvas*> out;
-  out.reserve(entries.size());
-  for (auto& e : entries) out.push_back(e.canvas);
-  return out;
+  order_.clear();
+  for (auto& e : entries) order_.push_back(e.canvas);
+  return order_;
 }
 
 UiFrame UiSystem::root_frame(const Canvas& canvas) const {
@@ -105,7 +128,8 @@ UiSystem::GroupState UiSystem::apply_group(GroupState state, const CanvasGroup* 
 }
 
 UiSystem::GroupState UiSystem::groups_above(const Canvas& canvas) const {
-  std::vector<const CanvasGroup*> groups;
+  std::vector<const CanvasGroup*>& groups = groups_scratch_;
+  groups.clear();
   for (const GameObject* go = canvas.game_object().parent(); go; go = go->parent())
     if (auto* g = go->get_component<CanvasGroup>()) groups.push_back(g);
   GroupState state;
@@ -222,7 +246,7 @@ PointerTarget* UiSystem::target_of(const Tree& tree, std::int32_t index) const {
 }
 
 UiHit UiSystem::raycast(Vec2 screen) {
-  auto order = canvases_in_order();
+  const auto& order = canvases_in_order();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Canvas& canvas = **it;
     UiFrame frame = root_frame(canvas);

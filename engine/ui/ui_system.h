@@ -46,7 +46,9 @@ class UiSystem final : public System {
   // whose canvas group does not block raycasts take no part.
   UiHit raycast(Vec2 screen);
   // The canvases that draw, bottom first: root canvases and nested ones with their own sorting.
-  std::vector<Canvas*> canvases_in_order();
+  // Worked out again only when canvases come or go, the hierarchy changes, or a canvas's
+  // sorting order, own-sorting switch or enabled state changes.
+  const std::vector<Canvas*>& canvases_in_order();
   // Everything visible, bottom first. Sliders place their fill and handle and input fields
   // their label on the way.
   void draw_list(std::vector<UiDrawItem>& out);
@@ -116,10 +118,25 @@ class UiSystem final : public System {
   void route_typing(const Input& in);
 
   std::vector<Canvas*> canvases_;
+  // What the cached order was worked out from, canvas by canvas (in canvases_ order).
+  struct OrderKey {
+    const Canvas* canvas = nullptr;
+    int sorting_order = 0;
+    bool override_sorting = false;
+    bool enabled = false;
+    bool operator==(const OrderKey&) const = default;
+  };
+  bool order_matches() const;
+  std::vector<Canvas*> order_;
+  std::vector<OrderKey> order_keys_;
+  std::uint64_t order_hierarchy_ = 0;
+  std::uint64_t order_structure_ = 0;
+  bool order_valid_ = false;
   std::unordered_map<const Canvas*, Tree> trees_;
   std::unordered_map<int, Press> presses_;
   Ref<InputField> focused_;
   std::vector<std::pair<const Graphic*, Color>> tints_;
+  mutable std::vector<const CanvasGroup*> groups_scratch_;
 };
 
 // Clicks a control the way a player would: checks that a press at the centre of the object's

@@ -89,6 +89,41 @@ TEST_F(UiSystemTest, CanvasesStackBySortingOrderThenHierarchy) {
   }
 }
 
+// The canvas order is kept between frames; each thing it depends on, changed after it was
+// worked out, shows in the next answer.
+TEST_F(UiSystemTest, TheCanvasOrderFollowsEveryChangeItDependsOn) {
+  World w;
+  w.system<Input>();
+  auto canvas = [&](const char* name, Transform* parent = nullptr) -> Canvas& {
+    return w.create_object(name, parent).add_component<Canvas>();
+  };
+  Canvas& a = canvas("A");
+  Canvas& b = canvas("B");
+  Canvas& holder = canvas("Holder");
+  Canvas& nested = canvas("Nested", &holder.transform());
+  nested.sorting_order = 5;
+  auto& ui = w.system<UiSystem>();
+  auto order = [&] { return ui.canvases_in_order(); };
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&a, &b, &holder}));
+
+  a.sorting_order = 1;
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&b, &holder, &a})) << "sorting order";
+  nested.override_sorting = true;
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&b, &holder, &a, &nested})) << "own sorting";
+  holder.set_enabled(false);
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&b, &a})) << "the canvas above switched off";
+  holder.set_enabled(true);
+  a.sorting_order = 0;
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&a, &b, &holder, &nested}));
+  a.transform().set_parent(&b.transform());
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&b, &holder, &nested})) << "moved under another";
+  Canvas& c = canvas("C");
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&b, &holder, &c, &nested})) << "a new canvas";
+  w.destroy(holder.game_object());
+  w.frame();
+  EXPECT_EQ(order(), (std::vector<Canvas*>{&b, &c})) << "a canvas destroyed";
+}
+
 // What takes no click, and whether it still keeps the press off the button beneath it.
 TEST_F(UiSystemTest, HiddenDisabledAndNonInteractableWidgetsTakeNoClick) {
   struct Case {

@@ -1,8 +1,10 @@
 #include "game/ads/monetization_manager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "sdk/ads/networks.h"
@@ -54,6 +56,7 @@ void MonetizationManager::start() {
 void MonetizationManager::on_destroy() {
   for (auto& undo : rewarded_unsubscribe_) undo();
   rewarded_unsubscribe_.clear();
+  if (muted_by_) unmute_after_ad(muted_by_);
   // The ads this manager put up go with it.
   if (bannerAd) bannerAd->destroy();
   if (BigBanner) BigBanner->destroy();
@@ -140,14 +143,80 @@ void MonetizationManager::LoadInterstitial() { RequestInterstitialAds(); }
 void MonetizationManager::RequestInterstitialAds() {
   if (interstitial) interstitial->destroy();
   interstitial = sdk::ads::networks().first.create_interstitial(InterstitialAdID);
+  ++interstitial_retry_.generation;
   auto request = empty_request();
   engine::Ref<MonetizationManager> self(this);
+  // Events of an interstitial that has been replaced since (a late or repeated one) change
+  // nothing: the current one is loading or loaded.
   interstitial->on_ad_closed.add(
       [self](sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs& args) {
-        if (MonetizationManager* manager = self.get())
-          manager->Interstitial_OnAdClosed(sender, args);
+        MonetizationManager* manager = self.get();
+        if (!manager) return;
+        manager->unmute_after_ad(&sender);
+        if (manager->is_current_interstitial(sender)) manager->Interstitial_OnAdClosed(sender, args);
+      });
+  interstitial->on_ad_opening.add([self](sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs&) {
+    MonetizationManager* manager = self.get();
+    if (manager && manager->is_current_interstitial(sender)) manager->mute_for_ad(&sender);
+  });
+  interstitial->on_ad_loaded.add([self](sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs&) {
+    MonetizationManager* manager = self.get();
+    if (manager && manager->is_current_interstitial(sender))
+      manager->interstitial_retry_.failures = 0;
+  });
+  interstitial->on_ad_failed_to_load.add(
+      [self](sdk::ads::AdObject& sender, const sdk::ads::AdFailedToLoadEventArgs& args) {
+        MonetizationManager* manager = self.get();
+        if (!manager || !manager->is_current_interstitial(sender)) return;
+        manager->HandleInterstitialFailedToLoad(sender, args);
+        manager->retry_later(manager->interstitial_retry_, "Interstitial",
+                             &MonetizationManager::RequestInterstitialAds);
       });
   interstitial->load_ad(request);
+}
+
+bool MonetizationManager::is_current_interstitial(const sdk::ads::AdObject& sender) const {
+  return interstitial && static_cast<const sdk::ads::AdObject*>(interstitial.get()) == &sender;
+}
+
+// ---- failed loads -----------------------------------------------------------------------------
+
+double MonetizationManager::retry_delay(int failures) {
+  double delay = 2;
+  for (int i = 1; i < failures && delay < 64; ++i) delay *= 2;
+  return std::min(delay, 64.0);
+}
+
+void MonetizationManager::retry_later(Retry& retry, const char* what,
+                                      void (MonetizationManager::*request)()) {
+  ++retry.failures;
+  double delay = retry_delay(retry.failures);
+  engine::log::info(std::string(what) + " load failed; trying again in " + number_text(delay) +
+                    " s");
+  start_sequence(retry_after(delay, &retry, retry.generation, request));
+}
+
+engine::Sequence MonetizationManager::retry_after(double seconds, Retry* retry,
+                                                  std::uint64_t generation,
+                                                  void (MonetizationManager::*request)()) {
+  co_await engine::wait_realtime(seconds);
+  if (retry->generation == generation) (this->*request)();
+}
+
+// ---- sound while a full-screen ad is up ---------------------------------------------------------
+
+void MonetizationManager::mute_for_ad(const void* ad) {
+  if (muted_by_) return;  // another ad has it already; the network refuses a second one
+  auto& audio = game_object().world().system<engine::AudioSystem>();
+  muted_by_ = ad;
+  volume_before_ad_ = audio.volume();
+  audio.set_volume(0);
+}
+
+void MonetizationManager::unmute_after_ad(const void* ad) {
+  if (!muted_by_ || ad != muted_by_) return;
+  muted_by_ = nullptr;
+  game_object().world().system<engine::AudioSystem>().set_volume(volume_before_ad_);
 }
 
 void MonetizationManager::showInterstitialAd() {
@@ -174,7 +243,13 @@ void MonetizationManager::LoadRewardedVideoAD() { RequestRewardBasedVideo(); }
 
 void MonetizationManager::RequestRewardBasedVideo() {
   auto request = empty_request();
+  ++rewarded_retry_.generation;
+  rewarded_reload_asked_ = true;
   rewarded_video().load_ad(request, RewardedAdID);
+}
+
+void MonetizationManager::reload_rewarded_once() {
+  if (!rewarded_reload_asked_) RequestRewardBasedVideo();
 }
 
 void MonetizationManager::ShowRewardeVideoAd() {
@@ -186,6 +261,7 @@ void MonetizationManager::ShowRewardeVideoAd() {
 
 void MonetizationManager::show_first_rewarded() {
   first_reward_granted_ = false;
+  rewarded_reload_asked_ = false;
   rewardBasedVideoAd->show();
 }
 
@@ -209,22 +285,37 @@ sdk::ads::RewardBasedVideoAd& MonetizationManager::rewarded_video() {
 
 void MonetizationManager::ShowTesselInterstitial() {
   auto& tessel = sdk::ads::networks().tessel;
-  if (tessel.is_ready()) tessel.show();
+  if (tessel.is_ready()) show_tessel(nullptr, false);
 }
 
 void MonetizationManager::ShowTesselRewardedVideo() {
   auto& tessel = sdk::ads::networks().tessel;
   if (!tessel.is_ready(RewardedPlacementId)) return;
+  show_tessel(&RewardedPlacementId, true);
+}
+
+// Shows a placement (the default one when null). The result always ends the silence of the
+// ad; only a rewarded show hands it on to HandleShowResult.
+void MonetizationManager::show_tessel(const std::string* placement, bool with_result) {
   engine::Ref<MonetizationManager> self(this);
   sdk::ads::ShowOptions options;
   // One result per show: a repeated callback is not a second video watched.
   auto answered = std::make_shared<bool>(false);
-  options.result_callback = [self, answered](sdk::ads::ShowResult result) {
+  const void* token = answered.get();
+  options.result_callback = [self, answered, token, with_result](sdk::ads::ShowResult result) {
     if (*answered) return;
     *answered = true;
-    if (MonetizationManager* manager = self.get()) manager->HandleShowResult(result);
+    MonetizationManager* manager = self.get();
+    if (!manager) return;
+    manager->unmute_after_ad(token);
+    if (with_result) manager->HandleShowResult(result);
   };
-  tessel.show(RewardedPlacementId, options);
+  mute_for_ad(token);
+  auto& tessel = sdk::ads::networks().tessel;
+  if (placement)
+    tessel.show(*placement, options);
+  else
+    tessel.show(options);
 }
 
 void MonetizationManager::HandleShowResult(sdk::ads::ShowResult result) {
@@ -266,19 +357,19 @@ void MonetizationManager::ShowInterstitialMediation() {
   engine::log::info("adddddddds");
   if (tessel.is_ready() && !first_interstitial_ready()) {
     engine::log::info("adddddddds");
-    tessel.show();
+    show_tessel(nullptr, false);
   } else if (!tessel.is_ready() && first_interstitial_ready()) {
     interstitial->show();
     engine::log::info("SHOW AD XXX");
   } else if (tessel.is_ready() && first_interstitial_ready()) {
-    tessel.show();
+    show_tessel(nullptr, false);
   }
 }
 
 void MonetizationManager::ShowGoogleInterstitialMediation() {
   auto& tessel = sdk::ads::networks().tessel;
   if (tessel.is_ready() && !first_interstitial_ready()) {
-    tessel.show();
+    show_tessel(nullptr, false);
   } else if (!tessel.is_ready() && first_interstitial_ready()) {
     interstitial->show();
     engine::log::info("SHOW AD XXX");
@@ -305,17 +396,20 @@ void MonetizationManager::ShowRewardedVideoMediation() {
 void MonetizationManager::HandleRewardBasedVideoLoaded(sdk::ads::AdObject&,
                                                        const sdk::ads::AdEventArgs&) {
   engine::log::info("HandleRewardBasedVideoLoaded event received");
+  rewarded_retry_.failures = 0;
 }
 
 void MonetizationManager::HandleRewardBasedVideoFailedToLoad(
     sdk::ads::AdObject&, const sdk::ads::AdFailedToLoadEventArgs& args) {
   engine::log::info("HandleRewardBasedVideoFailedToLoad event received with message: " +
                     args.message);
+  retry_later(rewarded_retry_, "Rewarded video", &MonetizationManager::RequestRewardBasedVideo);
 }
 
-void MonetizationManager::HandleRewardBasedVideoOpened(sdk::ads::AdObject&,
+void MonetizationManager::HandleRewardBasedVideoOpened(sdk::ads::AdObject& sender,
                                                        const sdk::ads::AdEventArgs&) {
   engine::log::info("HandleRewardBasedVideoOpened event received");
+  mute_for_ad(&sender);
 }
 
 void MonetizationManager::HandleRewardBasedVideoStarted(sdk::ads::AdObject&,
@@ -334,12 +428,16 @@ void MonetizationManager::HandleRewardBasedVideoRewarded(sdk::ads::AdObject&,
   first_reward_granted_ = true;
   game_object().world().broadcast_message(game_object(), "RewardedVideoComplete");
   grant_reward();
-  RequestRewardBasedVideo();
+  reload_rewarded_once();
 }
 
-void MonetizationManager::HandleRewardBasedVideoClosed(sdk::ads::AdObject&,
+// A video closed early (or one whose reward never came) is followed by the next one all the
+// same.
+void MonetizationManager::HandleRewardBasedVideoClosed(sdk::ads::AdObject& sender,
                                                        const sdk::ads::AdEventArgs&) {
   engine::log::info("HandleRewardBasedVideoClosed event received");
+  unmute_after_ad(&sender);
+  reload_rewarded_once();
 }
 
 void MonetizationManager::HandleRewardBasedVideoLeftApplication(sdk::ads::AdObject&,

@@ -3,6 +3,7 @@
 // and Tessel, and its mediation operations pick, when an ad is due, whichever network has one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,6 +116,33 @@ class MonetizationManager : public engine::Behaviour {
   template <class Args>
   void subscribe_rewarded(sdk::ads::AdEvent<Args>& event,
                           void (MonetizationManager::*handler)(sdk::ads::AdObject&, const Args&));
+
+  // A load that failed is tried again after a wait (in real time, so a paused game still
+  // gets its ads) that doubles with each failure in a row, from 2 s up to 64 s.
+  struct Retry {
+    int failures = 0;
+    // Bumped by every load asked for, so that a newer load supersedes a pending retry.
+    std::uint64_t generation = 0;
+  };
+  static double retry_delay(int failures);
+  void retry_later(Retry& retry, const char* what, void (MonetizationManager::*request)());
+  engine::Sequence retry_after(double seconds, Retry* retry, std::uint64_t generation,
+                               void (MonetizationManager::*request)());
+  void reload_rewarded_once();
+  // The ad that is no longer this manager's current interstitial raises nothing here.
+  bool is_current_interstitial(const sdk::ads::AdObject& sender) const;
+  // The game's sound is silent while one of the full-screen ads is up; `ad` names the one that
+  // silenced it, and only that one's end brings the sound back.
+  void mute_for_ad(const void* ad);
+  void unmute_after_ad(const void* ad);
+  void show_tessel(const std::string* placement, bool with_result);
+
+  Retry interstitial_retry_;
+  Retry rewarded_retry_;
+  const void* muted_by_ = nullptr;
+  float volume_before_ad_ = 1;
+  // Whether the next rewarded video has been asked for since the last one was shown.
+  bool rewarded_reload_asked_ = false;
 
   // Undo the subscriptions on the shared rewarded-video object, which outlives this manager.
   std::vector<std::function<void()>> rewarded_unsubscribe_;

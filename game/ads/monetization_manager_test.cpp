@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/ads/ads_test_support.h"
@@ -108,6 +110,10 @@ struct FakeTessel final : sdk::ads::TesselNetwork {
     return it != ready.end() && it->second;
   }
   void show() override { ++default_shows; }
+  void show(const sdk::ads::ShowOptions& options) override {
+    ++default_shows;
+    last_options = options;
+  }
   void show(const std::string& p, const sdk::ads::ShowOptions& options) override {
     shows.push_back(p);
     last_options = options;
@@ -236,6 +242,7 @@ TEST_F(ManagerWithFakes, RewardedHandlersWriteTheirLines) {
                              "HandleRewardBasedVideoLoaded event received",
                              "HandleRewardBasedVideoFailedToLoad event received with message: "
                              "No fill",
+                             "Rewarded video load failed; trying again in 2 s",
                              "HandleRewardBasedVideoOpened event received",
                              "HandleRewardBasedVideoStarted event received",
                              "HandleRewardBasedVideoRewarded event received for 10 coins",
@@ -777,9 +784,185 @@ TEST_F(ManagerWithHouseAds, AnUnknownUnitFailsWithTheNetworksMessage) {
   engine::log::Capture log;
   manager->RequestRewardBasedVideo();
   run_seconds(1);
-  EXPECT_EQ(log.texts(), std::vector<std::string>{
+  EXPECT_EQ(log.texts(), (std::vector<std::string>{
                              "HandleRewardBasedVideoFailedToLoad event received with message: "
-                             "Unknown ad unit id: missing"});
+                             "Unknown ad unit id: missing",
+                             "Rewarded video load failed; trying again in 2 s"}));
+}
+
+// ---- ads that keep coming after a miss ------------------------------------------------------
+
+TEST_F(ManagerWithHouseAds, FailedLoadsAreTriedAgainAfterAGrowingWaitUntilOneFills) {
+  auto& house = sdk::ads::house_ads(world);
+  auto config = house.config();
+  config.first.fill = 0;
+  house.configure(config);
+  engine::log::Capture log;
+  manager->LoadInterstitial();
+  manager->LoadRewardedVideoAD();
+  run_seconds(0.6);  // both answered "No fill" after 0.5 s
+  run_seconds(2.5);  // tried again after 2 s, and missed again
+  run_seconds(4.5);  // and after 4 s
+  config.first.fill = 1;
+  house.configure(config);
+  run_seconds(8.6);  // the wait after the third miss, then the load's own time
+  const std::vector<std::string> expected = {
+      "HandleInterstitialFailedToLoad event received with message: No fill",
+      "Interstitial load failed; trying again in 2 s",
+      "HandleRewardBasedVideoFailedToLoad event received with message: No fill",
+      "Rewarded video load failed; trying again in 2 s",
+      "HandleInterstitialFailedToLoad event received with message: No fill",
+      "Interstitial load failed; trying again in 4 s",
+      "HandleRewardBasedVideoFailedToLoad event received with message: No fill",
+      "Rewarded video load failed; trying again in 4 s",
+      "HandleInterstitialFailedToLoad event received with message: No fill",
+      "Interstitial load failed; trying again in 8 s",
+      "HandleRewardBasedVideoFailedToLoad event received with message: No fill",
+      "Rewarded video load failed; trying again in 8 s",
+      "HandleRewardBasedVideoLoaded event received"};
+  EXPECT_EQ(log.texts(), expected);
+  ASSERT_TRUE(manager->interstitial);
+  EXPECT_TRUE(manager->interstitial->is_loaded());
+  EXPECT_TRUE(manager->rewardBasedVideoAd->is_loaded());
+
+  // A success starts the count again: the next miss waits 2 s.
+  config.first.fill = 0;
+  house.configure(config);
+  log.clear();
+  manager->RequestRewardBasedVideo();
+  run_seconds(0.6);
+  EXPECT_EQ(log.texts().back(), "Rewarded video load failed; trying again in 2 s");
+}
+
+TEST_F(ManagerWithFakes, TheWaitDoublesUpToAMinuteAndANewerLoadSupersedesAPendingRetry) {
+  world.set_clock(std::make_unique<engine::FixedStepClock>(0.25));
+  auto& m = started_manager();
+  auto& r = first->rewarded;
+  engine::log::Capture log;
+  for (int i = 0; i < 8; ++i) r.on_ad_failed_to_load.raise(r, AdFailedToLoadEventArgs{"No fill"});
+  std::vector<std::string> waits;
+  for (const auto& line : log.texts())
+    if (line.rfind("Rewarded video load failed", 0) == 0)
+      waits.push_back(line.substr(line.find(" in ") + 4));
+  EXPECT_EQ(waits, (std::vector<std::string>{"2 s", "4 s", "8 s", "16 s", "32 s", "64 s",
+                                             "64 s", "64 s"}));
+  // Every one of those retries was superseded by the one after it; and a load asked for by
+  // the game supersedes the last.
+  m.RequestRewardBasedVideo();
+  r.loads.clear();
+  world.run_frames(4 * 70);
+  EXPECT_TRUE(r.loads.empty());
+
+  r.on_ad_failed_to_load.raise(r, AdFailedToLoadEventArgs{"No fill"});
+  world.run_frames(4 * 64 - 2);
+  EXPECT_TRUE(r.loads.empty());
+  world.run_frames(3);
+  EXPECT_EQ(r.loads, std::vector<std::string>{"rewarded-unit"});
+}
+
+TEST_F(ManagerWithHouseAds, ASkippedRewardedVideoIsFollowedByTheNextOne) {
+  manager->LoadRewardedVideoAD();
+  run_seconds(1);
+  manager->ShowRewardedVideoMediation();
+  ASSERT_TRUE(presenter->fullscreen());
+  ASSERT_TRUE(presenter->press_close());
+  run_seconds(1);
+  EXPECT_TRUE(manager->rewardBasedVideoAd->is_loaded());
+}
+
+TEST_F(ManagerWithFakes, LateAndRepeatedEventsOfAnOldInterstitialChangeNothing) {
+  auto& m = started_manager();
+  m.LoadInterstitial();
+  auto one = first->interstitials[0];
+  one->on_ad_closed.raise(*one, {});
+  ASSERT_EQ(first->interstitials.size(), 2u);
+  auto two = first->interstitials[1];
+  two->loaded = true;
+  one->on_ad_closed.raise(*one, {});  // the same close again
+  one->on_ad_failed_to_load.raise(*one, AdFailedToLoadEventArgs{"late"});
+  EXPECT_EQ(first->interstitials.size(), 2u);
+  EXPECT_EQ(m.interstitial, two);
+  EXPECT_FALSE(two->destroyed);
+  // The current one's own close still brings the next.
+  two->on_ad_closed.raise(*two, {});
+  EXPECT_EQ(first->interstitials.size(), 3u);
+}
+
+TEST_F(ManagerWithFakes, ARewardSentTwiceIsGrantedOnceAndTheNextVideoLoadedOnce) {
+  auto& m = started_manager();
+  auto& listener = m.game_object().add_component<RewardListener>();
+  auto& r = first->rewarded;
+  r.loaded = true;
+  m.ShowRewardeVideoAd();
+  r.loads.clear();
+  for (int i = 0; i < 2; ++i) r.on_ad_rewarded.raise(r, sdk::ads::Reward{"coins", 10});
+  r.on_ad_closed.raise(r, {});
+  r.on_ad_closed.raise(r, {});
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(r.loads.size(), 1u);
+  // Closed before its reward (as some networks report it): one load all the same.
+  m.ShowRewardeVideoAd();
+  r.loads.clear();
+  r.on_ad_closed.raise(r, {});
+  r.on_ad_rewarded.raise(r, sdk::ads::Reward{"coins", 10});
+  EXPECT_EQ(listener.calls, 2);
+  EXPECT_EQ(r.loads.size(), 1u);
+}
+
+TEST_F(ManagerWithHouseAds, TheGameIsSilentWhileAFullScreenAdIsUp) {
+  auto& audio = world.system<engine::AudioSystem>();
+  audio.set_volume(0.8f);
+  auto& device = *audio.null_device();
+  manager->LoadInterstitial();
+  manager->LoadRewardedVideoAD();
+  run_seconds(1);
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"interstitial", [&] { manager->ShowGoogleInterstitialMediation(); },
+       [&] { ASSERT_TRUE(presenter->press_close()); }},
+      {"rewarded, watched", [&] { manager->ShowRewardedVideoMediation(); },
+       [&] { run_seconds(2.1); }},
+      {"rewarded, skipped", [&] { manager->ShowRewardedVideoMediation(); },
+       [&] { ASSERT_TRUE(presenter->press_close()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_seconds(1);  // the next one has loaded
+    c.show();
+    run_seconds(0.2);
+    ASSERT_TRUE(presenter->fullscreen());
+    EXPECT_EQ(device.listener().volume, 0.0f);
+    c.end();
+    run_seconds(0.2);
+    EXPECT_FALSE(presenter->fullscreen());
+    EXPECT_FLOAT_EQ(device.listener().volume, 0.8f);
+  }
+}
+
+TEST_F(ManagerWithHouseAds, TesselAdsSilenceTheGameUntilTheirResult) {
+  auto& house = sdk::ads::house_ads(world);
+  auto config = house.config();
+  config.tessel.fill = 1;
+  house.configure(config);
+  sdk::ads::networks().tessel.initialize("game", false, false);
+  run_seconds(1);
+  auto& audio = world.system<engine::AudioSystem>();
+  const std::function<void()> shows[] = {[this] { manager->ShowInterstitialMediation(); },
+                                         [this] { manager->ShowRewardedVideoMediation(); }};
+  for (const auto& show : shows) {
+    run_seconds(6);  // Tessel has its placements again
+    show();
+    run_seconds(0.2);
+    ASSERT_TRUE(presenter->fullscreen());
+    EXPECT_EQ(audio.volume(), 0.0f);
+    ASSERT_TRUE(presenter->press_close());
+    run_seconds(0.2);
+    EXPECT_EQ(audio.volume(), 1.0f);
+  }
 }
 
 }  // namespace

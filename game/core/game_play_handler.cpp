@@ -46,6 +46,13 @@ void switch_canvas(engine::GameObject& object, bool on) {
   canvas->set_enabled(on);
 }
 
+// Score and cash go to the game data record through the UI controller; a scene without the
+// record (a set piece tried on its own) plays on unscored.
+UIManager* scorer() {
+  UIManager* ui = UIManager::Instance.get();
+  return ui && ui->Gdata ? ui : nullptr;
+}
+
 }  // namespace
 
 float GamePlayHandler::cut_scene_seconds(std::int32_t level) { return constants(level).cut_scene; }
@@ -153,6 +160,14 @@ void GamePlayHandler::ItemToSteal() {
   LevelSetting& record = level();
   if (record.itemsToSteal.empty()) return;
   engine::log::info("items to steal are present..........");
+  // Every call after the first follows the pick-up of the item activated last.
+  if (credited_items_ < currentItem) {
+    const auto taken = static_cast<std::size_t>(credited_items_++);
+    if (UIManager* ui = scorer()) {
+      ui->AddScore();
+      ui->UpdateCash(taken < record.itemsValue.size() ? record.itemsValue[taken] : 0);
+    }
+  }
   if (static_cast<std::size_t>(currentItem) < record.itemsToSteal.size()) {
     record.itemsToSteal[static_cast<std::size_t>(currentItem)]->set_active(true);
     ++currentItem;
@@ -192,6 +207,7 @@ engine::Sequence GamePlayHandler::StartEndCam() {
 
 void GamePlayHandler::Enemykiller() {
   engine::log::info("One MOre Dead");
+  if (UIManager* ui = scorer()) ui->AddScore();
   --currentEnemy;
   if (currentEnemy <= 0 && kill_all_completes(level_number())) {
     engine::log::info("Level Complete");

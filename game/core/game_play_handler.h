@@ -88,6 +88,8 @@ class GamePlayHandler : public engine::Behaviour {
 
   std::int32_t counterObj = -1;
   std::int32_t currentItem = 0;
+  // Items to steal already paid out in score and cash.
+  std::int32_t credited_items_ = 0;
   bool check = false;
   engine::SequenceId level_start_{};
 };

@@ -14,6 +14,7 @@ void LevelSetting::describe(engine::TypeBuilder<LevelSetting>& t) {
       .field("SpecialEnemyPos", &LevelSetting::SpecialEnemyPos)
       .field("SpecialEnemyWay", &LevelSetting::SpecialEnemyWay)
       .field("itemsToSteal", &LevelSetting::itemsToSteal)
+      .field("itemsValue", &LevelSetting::itemsValue)
       .field("interactables", &LevelSetting::interactables)
       .field("CutCams", &LevelSetting::CutCams)
       .field("ExtraCam", &LevelSetting::ExtraCam)

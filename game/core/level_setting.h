@@ -29,6 +29,8 @@ struct LevelSetting {
   engine::Ref<engine::GameObject> SpecialEnemyWay;
   // Activated one at a time, in order; the length is the level's number of pick-ups.
   std::vector<engine::Ref<engine::GameObject>> itemsToSteal;
+  // The cash each item to steal is worth, in the same order; a missing entry is worth nothing.
+  std::vector<std::int32_t> itemsValue;
   std::vector<engine::Ref<engine::GameObject>> interactables;
   engine::Ref<engine::GameObject> CutCams;
   engine::Ref<engine::GameObject> ExtraCam;

@@ -63,12 +63,23 @@ void UIManager::awake() {
   if (!Instance) Instance = this;
 }
 
-void UIManager::on_destroy() { reward_listener_ = 0; }
+void UIManager::on_destroy() {
+  // The ad manager outlives this scene.
+  if (auto* manager = reward_source_.get())
+    manager->OnRewardedVideoCompleted.remove_listener(reward_listener_);
+  reward_source_ = nullptr;
+  reward_listener_ = 0;
+}
 
 void UIManager::start() {
   OnTimesUp.add_listener([this] { times_up(); });
   OnCameraCaught.add_listener([this] { camera_caught(); });
   OnWatchVideoSuccessfully.add_listener([this] { watched_video(); });
+  if (auto* manager = ads()) {
+    reward_source_ = manager;
+    reward_listener_ =
+        manager->OnRewardedVideoCompleted.add_listener([this] { rewarded_video_completed(); });
+  }
 
   const std::int32_t level = GameManager::Instance->SelectedLevel;
   const auto& records = GamePlayHandler::SharedInstance->GameLevel;
@@ -171,7 +182,7 @@ void UIManager::AddScore() { Gdata->TotalScores += 10; }
 
 void UIManager::UpdateCash(std::int32_t val) {
   Gdata->Cash += val;
-  Cashtxt->text = std::to_string(Gdata->Cash);
+  if (Cashtxt) Cashtxt->text = std::to_string(Gdata->Cash);
 }
 
 void UIManager::OnLevelCompletePannelShow() {

@@ -15,6 +15,8 @@
 
 namespace game {
 
+class MonetizationManager;
+
 class UIManager : public engine::Behaviour {
  public:
   // First child: the card that scales in; its first child carries the description label.
@@ -81,6 +83,7 @@ class UIManager : public engine::Behaviour {
 
   engine::Tween pause_card_;
   engine::Tween objective_closing_;
+  engine::Ref<MonetizationManager> reward_source_;
   engine::Event::ListenerId reward_listener_ = 0;
   // A continue offer is open and has not been answered yet.
   bool offer_open_ = false;

@@ -82,6 +82,35 @@ class DoorsAndTriggersTest : public interaction_test::InteractionWorld {
     go.set_active(true);
     return d;
   }
+  // Two rooms parted by a wall along x = 0 with a doorway at z in [-0.8, 0.8] and a nav mesh;
+  // the door's leaf hangs on a hinge at the doorway's south post and shuts it at rotation 0.
+  // The door's trigger volume reaches a metre into each room.
+  std::pair<OpenRespectiveDoor&, engine::NavMeshObstacle&> house_with_a_door() {
+    box("Floor", {0, -0.5f, 0}, 0, "Untagged", {12, 1, 6});
+    box("WallN", {0, 1, 1.9f}, 0, "Untagged", {0.2f, 2, 2.2f});
+    box("WallS", {0, 1, -1.9f}, 0, "Untagged", {0.2f, 2, 2.2f});
+    engine::GameObject& go = inactive("Door");
+    go.transform().set_position({0, 0, 0});
+    go.add_component<engine::BoxCollider>().size = {2, 2, 1.6f};
+    go.get_component<engine::BoxCollider>()->is_trigger = true;
+    auto& d = go.add_component<OpenRespectiveDoor>();
+    engine::GameObject& hinge = world.create_object("Hinge", &go.transform());
+    hinge.transform().set_local_position({0, 0, -0.8f});
+    engine::GameObject& leaf_object = world.create_object("Leaf", &hinge.transform());
+    leaf_object.transform().set_local_position({0, 1, 0.8f});
+    leaf_object.add_component<engine::Rigidbody>();
+    leaf_object.add_component<engine::BoxCollider>().size = {0.05f, 2, 1.6f};
+    auto& obstacle = leaf_object.add_component<engine::NavMeshObstacle>();
+    obstacle.size = {0.05f, 2, 1.6f};
+    d.Doors = {&hinge};
+    d.DoorOpenPositions = {{0, -90, 0}};
+    d.DoorClosePosition = {{0, 0, 0}};
+    go.set_active(true);
+    auto& surface = world.create_object("Nav").add_component<engine::NavMeshSurface>();
+    surface.agent_radius = 0.3f;
+    surface.cell_size = 0.1f;
+    return {d, obstacle};
+  }
   engine::GameObject& leaf(OpenRespectiveDoor& d, std::size_t i) { return *d.Doors[i]; }
   bool blocks(OpenRespectiveDoor& d, std::size_t i) {
     return leaf(d, i).get_component<engine::NavMeshObstacle>()->enabled();
@@ -125,30 +154,8 @@ TEST_F(DoorsAndTriggersTest, TheDoorButtonSwingsTheLeavesOpenAndShutAndTheShutDo
   EXPECT_EQ(d.Open, 0);
 }
 
-// Two rooms parted by a wall along x = 0 with a doorway at z in [-0.8, 0.8]; the door's leaf
-// hangs on a hinge at the doorway's south post and shuts it at rotation 0.
 TEST_F(DoorsAndTriggersTest, AShutDoorHoldsAWalkerBackUntilItIsOpened) {
-  box("Floor", {0, -0.5f, 0}, 0, "Untagged", {12, 1, 6});
-  box("WallN", {0, 1, 1.9f}, 0, "Untagged", {0.2f, 2, 2.2f});
-  box("WallS", {0, 1, -1.9f}, 0, "Untagged", {0.2f, 2, 2.2f});
-  engine::GameObject& go = inactive("Door");
-  go.transform().set_position({0, 0, 0});
-  auto& d = go.add_component<OpenRespectiveDoor>();
-  engine::GameObject& hinge = world.create_object("Hinge", &go.transform());
-  hinge.transform().set_local_position({0, 0, -0.8f});
-  engine::GameObject& leaf_object = world.create_object("Leaf", &hinge.transform());
-  leaf_object.transform().set_local_position({0, 1, 0.8f});
-  leaf_object.add_component<engine::Rigidbody>();
-  leaf_object.add_component<engine::BoxCollider>().size = {0.05f, 2, 1.6f};
-  auto& obstacle = leaf_object.add_component<engine::NavMeshObstacle>();
-  obstacle.size = {0.05f, 2, 1.6f};
-  d.Doors = {&hinge};
-  d.DoorOpenPositions = {{0, -90, 0}};
-  d.DoorClosePosition = {{0, 0, 0}};
-  go.set_active(true);
-  auto& surface = world.create_object("Nav").add_component<engine::NavMeshSurface>();
-  surface.agent_radius = 0.3f;
-  surface.cell_size = 0.1f;
+  auto [d, obstacle] = house_with_a_door();
   engine::GameObject& clown = world.create_object("Clown");
   clown.transform().set_position({-5, 0, 0});
   auto& agent = clown.add_component<engine::NavMeshAgent>();
@@ -160,17 +167,39 @@ TEST_F(DoorsAndTriggersTest, AShutDoorHoldsAWalkerBackUntilItIsOpened) {
   world.run_for(8);
   EXPECT_LT(clown.transform().position().x, 0.0f);
 
+  // Opening lifts the leaf's obstacle at once, not only once the swing has come to rest.
   d.opendoors();
+  EXPECT_FALSE(obstacle.enabled());
   world.run_for(8);
   EXPECT_GT(clown.transform().position().x, 4.5f);
 
   // Shut again behind it: the way back is barred once the leaf has come to rest.
   d.opendoors();
+  EXPECT_TRUE(obstacle.enabled());
   world.run_for(2.5);
   ASSERT_TRUE(obstacle.is_baked_in());
   agent.set_destination({-5, 0, 0});
   world.run_for(8);
   EXPECT_GT(clown.transform().position().x, 0.0f);
+}
+
+TEST_F(DoorsAndTriggersTest, AChildWalkingUpToAShutDoorOpensItAndGoesThrough) {
+  auto [d, obstacle] = house_with_a_door();
+  engine::GameObject& child = world.create_object("Baby");
+  child.set_tag("Child");
+  child.transform().set_position({-5, 0, 0});
+  child.add_component<engine::Rigidbody>();
+  child.add_component<engine::BoxCollider>().size = {0.4f, 1, 0.4f};
+  auto& agent = child.add_component<engine::NavMeshAgent>();
+  agent.radius = 0.3f;
+  agent.speed = 2;
+  world.frame();
+  ASSERT_TRUE(agent.set_destination({5, 0, 0}));
+  world.run_for(10);
+  EXPECT_EQ(log.count("Child Triggered"), 1u);
+  EXPECT_EQ(d.Open, 1);
+  EXPECT_FALSE(obstacle.enabled());
+  EXPECT_GT(child.transform().position().x, 4.5f);
 }
 
 TEST_F(DoorsAndTriggersTest, ADoorThatStartsOpenClosesFirstAndLetsPathsThroughUntilThen) {

@@ -40,7 +40,7 @@ void OpenRespectiveDoor::update_obstacles() {
   if (Open != 0 && Open != 1) return;
   for (const auto& leaf : Doors) {
     if (!leaf) continue;
-    for (auto* obstacle : leaf->get_components<engine::NavMeshObstacle>())
+    for (auto* obstacle : leaf->get_components_in_children<engine::NavMeshObstacle>(true))
       obstacle->set_enabled(Open == 0);
   }
 }

@@ -60,7 +60,7 @@ class MenuFixture : public ::testing::Test {
       : data_dir_(fresh_dir()),
         device_(data_dir_),
         services_(std::make_unique<sdk::backend::EmbeddedBackend>(
-                      service::Config{":memory:", {{"CREAK", {}}}, {}}),
+                      service::Config{":memory:", {game_title("CREAK")}, {}}),
                   device_) {}
 
   ~MenuFixture() override {
@@ -71,8 +71,8 @@ class MenuFixture : public ::testing::Test {
   void SetUp() override {
     engine::register_ui_types(engine::types());
     engine::register_audio_types(engine::types());
-    engine::register_render_types(engine::types());
     engine::register_animation_types(engine::types());
+    engine::register_render_types(engine::types());
     register_core_types(engine::types());
     register_ads_types(engine::types());
     register_online_types(engine::types());

@@ -5,6 +5,11 @@
 #include "sdk/backend/embedded_backend.h"
 
 namespace game {
+
+service::Title game_title(std::string title_id) {
+  return {std::move(title_id), {}, {{"TotalScore", service::Aggregation::kMax}}};
+}
+
 namespace {
 
 OnlineServices* g_services = nullptr;

@@ -14,6 +14,7 @@
 #include "sdk/backend/transport.h"
 #include "sdk/device/device.h"
 #include "sdk/device/game_service_player.h"
+#include "service/service.h"
 
 namespace game {
 
@@ -63,6 +64,10 @@ class OnlineServices {
 // The installed services; null until the app installs some. The installed services must
 // outlive their use (set_online_services(nullptr) before destroying them, or let their
 // destructor do it).
+// The game's title as its back end must serve it: "TotalScore" keeps each player's best
+// value, so that a report from a device with an older record never lowers the leaderboard.
+service::Title game_title(std::string title_id);
+
 OnlineServices* online_services();
 void set_online_services(OnlineServices* services);
 

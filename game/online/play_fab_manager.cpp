@@ -297,6 +297,8 @@ void PlayFabManager::UpdateDataLocally(std::string json, std::string key) {
   try {
     if (key == kGameData) {
       const SavedRecord record = read_saved_record(json);
+      for (const std::string& problem : record.skipped)
+        log::warning("Saved record: " + problem + "; the field is skipped");
       GameData& data = *Gdata;
       // Each field by itself: progress made on either side is never lost to the other.
       if (record.LevelCompleted > data.LevelCompleted) data.LevelCompleted = record.LevelCompleted;
@@ -432,9 +434,13 @@ void PlayFabManager::GetLeaderboard(std::string stat) {
 
 void PlayFabManager::OnLeaderboardReceived(const sdk::backend::GetLeaderboardResult& result,
                                            const std::string& stat) {
+  if (!result.leaderboard) {
+    log::info("Leader Board is Empty");
+    return;
+  }
   std::vector<PlayerData> list;
-  list.reserve(result.leaderboard.size());
-  for (const sdk::backend::LeaderboardEntry& entry : result.leaderboard) {
+  list.reserve(result.leaderboard->size());
+  for (const sdk::backend::LeaderboardEntry& entry : *result.leaderboard) {
     list.push_back({entry.display_name, entry.player_id, entry.position, entry.stat_value,
                     entry.profile.origination});
   }

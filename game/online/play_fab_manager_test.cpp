@@ -85,7 +85,7 @@ class PlayFabManagerTest : public ::testing::Test {
  protected:
   PlayFabManagerTest() : data_dir_(fresh_data_dir()), device_(data_dir_) {
     auto backend = std::make_unique<sdk::backend::EmbeddedBackend>(
-        service::Config{":memory:", {{kTitle, {}}}, {}});
+        service::Config{":memory:", {game_title(kTitle)}, {}});
     backend_ = backend.get();
     services_ = std::make_unique<OnlineServices>(std::move(backend), device_);
     seed_ = std::make_unique<sdk::backend::Client>(*backend_, seed_queue_);
@@ -256,7 +256,7 @@ class PlayFabManagerTest : public ::testing::Test {
     return seed_wait<sdk::backend::GetLeaderboardResult>([&](auto ok, auto fail) {
              seed_->get_leaderboard({"TotalScore", 0, 100}, ok, fail);
            })
-        .leaderboard;
+        .leaderboard.value_or(std::vector<service::LeaderboardEntry>{});
   }
 
   std::vector<std::string> lines_starting(const std::string& prefix) const {
@@ -321,13 +321,15 @@ TEST_P(FirstDeviceLoginTest, CreatesAndSavesButReportsTheScoreOnlyAtTheNextLevel
   settle();
 
   EXPECT_TRUE(m.manager->IsLogin);
+  // Nobody has a score yet, so the back end has no leaderboard to give.
   for (const char* line : {"User Created First Time", "Poping Out Naming Pannel",
                            "Data Send to PlayFab Server Sucessfully", "HELOOOOOOO WORLD",
-                           "Leader Board Ready to Show Event Calling"}) {
+                           "Leader Board is Empty"}) {
     EXPECT_EQ(log_.count(line), 1u) << line;
   }
   EXPECT_FALSE(log_.contains("Stats Updated Succesfully"));
-  EXPECT_EQ(m.menu->ready, 1);
+  EXPECT_FALSE(log_.contains("Leader Board Ready to Show Event Calling"));
+  EXPECT_EQ(m.menu->ready, 0);
   EXPECT_TRUE(m.row_names().empty());
   EXPECT_EQ(backend_record(GetParam()), saved_record_text(*gdata_));
   if (GetParam() == Login::Android) {
@@ -516,7 +518,7 @@ TEST_P(MergeTest, LoginIntoAnExistingAccountMergesAndSavesTheResultBack) {
 SavedRecord rec(std::int32_t level = 0, std::int32_t score = 0, std::int32_t coins = 0,
                 std::int32_t cash = 0, std::optional<std::string> name = std::nullopt,
                 bool chosen = false) {
-  return {level, score, coins, cash, std::move(name), chosen};
+  return {level, score, coins, cash, std::move(name), chosen, {}};
 }
 
 const MergeCase kMergeCases[] = {
@@ -581,6 +583,18 @@ const MergeCase kMergeCases[] = {
      R"({"PlayerName":"Bob"})",
      rec(0, 0, 0, 0, "Bob", true),
      {"Ann", "Bob"}},
+    {"AWronglyTypedFieldIsSkippedAndTheOthersMerge",
+     rec(2, 100),
+     std::nullopt,
+     R"({"LevelCompleted":7,"TotalScores":1.5e3})",
+     rec(7, 100),
+     {}},
+    {"AWronglyTypedNameIsSkipped",
+     rec(0, 0, 0, 0, "Ann"),
+     std::nullopt,
+     R"({"Coins":5,"PlayerName":["Bob"]})",
+     rec(0, 0, 5, 0, "Ann"),
+     {}},
     {"StoredTextThatIsNotJsonLeavesTheRecord", rec(3), "{{not json", std::nullopt, rec(3), {}},
     {"BackEndTextThatIsNotJsonLeavesTheRecord", rec(3), std::nullopt, "garbage", rec(3), {}},
     {"StoredRecordIsRestoredBeforeTheLogin",
@@ -593,6 +607,32 @@ const MergeCase kMergeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Records, MergeTest, ::testing::ValuesIn(kMergeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayFabManagerTest, AReportFromAStaleLocalRecordNeverLowersTheLeaderboard) {
+  // The back end knows the player's 100; the device lost its settings file.
+  seed_game_account(R"({"LevelCompleted":2,"TotalScores":100})");
+  seed_wait<sdk::backend::UpdatePlayerStatisticsResult>([&](auto ok, auto fail) {
+    seed_->update_player_statistics({{{"TotalScore", 100, 0}}}, ok, fail);
+  });
+  MenuScene m = open_menu(Login::PC);
+  settle();
+  EXPECT_TRUE(log_.contains("Stats Updated Succesfully"));  // the report of 0 went out first
+  EXPECT_EQ(gdata_->TotalScores, 100);                      // then the record came back
+  const auto board = backend_leaderboard();
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].stat_value, 100);
+  EXPECT_EQ(m.row_names(), std::vector<std::string>{"NO NAME"});
+}
+
+TEST_F(PlayFabManagerTest, ALeaderboardOfAStatisticNobodyHasIsEmpty) {
+  MenuScene m = open_menu(Login::PC);
+  settle();
+  const int ready = m.menu->ready;
+  m.manager->GetLeaderboard("NeverPosted");
+  settle();
+  EXPECT_EQ(log_.count("Leader Board is Empty"), 1u);
+  EXPECT_EQ(m.menu->ready, ready);
+}
 
 TEST_F(PlayFabManagerTest, ExistingAccountWithoutDataIsLoggedAndLeftAlone) {
   seed_game_account(std::nullopt);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/core/game_data.h"
 
@@ -21,19 +22,23 @@ struct SavedRecord {
   std::int32_t Cash = 0;
   std::optional<std::string> PlayerName;
   bool SetPlayerName = false;
+  // One sentence for each known member that was skipped because it held a value of the wrong
+  // kind (a number out of range counts as wrong); such a member reads as a missing one.
+  std::vector<std::string> skipped;
 };
 
-// Thrown for a text that is not such a record: not JSON, not an object, or a known member of
-// the wrong kind (a number out of range counts as wrong).
+// Thrown for a text that is not such a record at all: not JSON, or not an object.
 class SavedRecordError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Members in the record's field order; an empty name is written as null.
+// Members in the record's field order. An empty name is written as null unless the player has
+// a name (SetPlayerName), in which case the empty text is what the record holds.
 std::string saved_record_text(const GameData& data);
 
-// Unknown members are ignored; missing members, and members set to null, keep their defaults.
+// Unknown members are ignored; missing members, members set to null and members of the wrong
+// kind keep their defaults, each member read on its own.
 SavedRecord read_saved_record(std::string_view text);
 
 }  // namespace game

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace game {
 namespace {
 
@@ -55,26 +58,55 @@ TEST(SavedRecordTest, AnEmptyNameIsStillAName) {
   EXPECT_EQ(*r.PlayerName, "");
 }
 
-TEST(SavedRecordTest, TextsThatAreNotSuchARecordAreRefused) {
-  const char* texts[] = {
-      "",
-      "not json",
-      R"({"LevelCompleted":5)",
-      "[1,2,3]",
-      "42",
-      R"("GameData")",
-      R"({"LevelCompleted":"5"})",
-      R"({"TotalScores":1.5})",
-      R"({"Coins":2147483648})",
-      R"({"Cash":-2147483649})",
-      R"({"Cash":18446744073709551615})",
-      R"({"PlayerName":7})",
-      R"({"SetPlayerName":1})",
-  };
-  for (const char* text : texts) {
+TEST(SavedRecordTest, TextsThatAreNotARecordAtAllAreRefused) {
+  for (const char* text : {"", "not json", R"({"LevelCompleted":5)", "[1,2,3]", "42",
+                           R"("GameData")"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(read_saved_record(text), SavedRecordError);
   }
+}
+
+TEST(SavedRecordTest, AMemberOfTheWrongKindIsSkippedAndTheOthersRead) {
+  struct Case {
+    const char* text;
+    const char* skipped;
+  };
+  const Case cases[] = {
+      {R"({"LevelCompleted":"5","Coins":4})", R"("LevelCompleted" is not a whole number)"},
+      {R"({"LevelCompleted":7,"TotalScores":1.5e3,"Coins":4})",
+       R"("TotalScores" is not a whole number)"},
+      {R"({"Coins":2147483648,"LevelCompleted":7})", R"("Coins" is out of range)"},
+      {R"({"Cash":-2147483649,"Coins":4})", R"("Cash" is out of range)"},
+      {R"({"Cash":18446744073709551615,"Coins":4})", R"("Cash" is out of range)"},
+      {R"({"PlayerName":7,"Coins":4})", R"("PlayerName" is not text)"},
+      {R"({"SetPlayerName":1,"Coins":4})", R"("SetPlayerName" is not true or false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SavedRecord r = read_saved_record(c.text);
+    EXPECT_EQ(r.skipped, std::vector<std::string>{c.skipped});
+    EXPECT_EQ(r.TotalScores, 0);
+    EXPECT_EQ(r.Cash, 0);
+    EXPECT_FALSE(r.PlayerName.has_value());
+    EXPECT_FALSE(r.SetPlayerName);
+    const std::string text = c.text;
+    if (text.find("\"Coins\":4") != std::string::npos) {
+      EXPECT_EQ(r.Coins, 4);
+    }
+    if (text.find("\"LevelCompleted\":7") != std::string::npos) {
+      EXPECT_EQ(r.LevelCompleted, 7);
+    }
+  }
+  EXPECT_TRUE(read_saved_record(R"({"Coins":1})").skipped.empty());
+}
+
+TEST(SavedRecordTest, AnEmptyNameThePlayerHasIsWrittenAsTheEmptyText) {
+  GameData data;
+  data.SetPlayerName = true;
+  EXPECT_NE(saved_record_text(data).find(R"("PlayerName":"")"), std::string::npos);
+  const SavedRecord r = read_saved_record(saved_record_text(data));
+  ASSERT_TRUE(r.PlayerName.has_value());
+  EXPECT_EQ(*r.PlayerName, "");
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -28,8 +34,12 @@ TEST(Font, RefusesFilesThatAreNotFonts) {
   std::string error;
   EXPECT_FALSE(Font::load("/no/such/font.ttf", error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
-  EXPECT_FALSE(Font::load(__FILE__, error));
-  EXPECT_NE(error.find("is not a TrueType font"), std::string::npos);
+  const auto text = std::filesystem::temp_directory_path() / 
+                    ("creak-not-a-font-" + std::to_string(::getpid()) + ".ttf");
+  std::ofstream(text) << "just some words, not a font\n";
+  EXPECT_FALSE(Font::load(text.string(), error));
+  EXPECT_NE(error.find("is not a TrueType font"), std::string::npos) << error;
+  std::filesystem::remove(text);
 }
 
 TEST(Font, DistanceImagesAreFullInsideAndEmptyAtTheirBorder) {

@@ -21,6 +21,7 @@
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray, glBindVertexArray)                         \
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, glBlendFuncSeparate)                   \
   X(PFNGLBUFFERDATAPROC, BufferData, glBufferData)                                        \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData, glBufferSubData)                               \
   X(PFNGLCLEARPROC, Clear, glClear)                                                       \
   X(PFNGLCLEARCOLORPROC, ClearColor, glClearColor)                                        \
   X(PFNGLCOLORMASKPROC, ColorMask, glColorMask)                                           \

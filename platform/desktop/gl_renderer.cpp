@@ -431,14 +431,24 @@ void GlRenderer::draw_ui(engine::World& world, int width, int height) {
   }
 
   gl::BindVertexArray(ui_vao_);
-  // A fresh store each frame: the driver never waits for the previous frame's draw.
+  // The stores grow (by half again) when the batch outgrows them and are otherwise written in
+  // place. Every batch's indices follow the same quad pattern, so they are written only when
+  // there are more quads than ever before.
+  const std::size_t vertex_bytes = batch_.vertices().size() * sizeof(UiVertex);
   gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-  gl::BufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(batch_.vertices().size() * sizeof(UiVertex)),
-                 batch_.vertices().data(), GL_STREAM_DRAW);
-  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(batch_.indices().size() * sizeof(std::uint32_t)),
-                 batch_.indices().data(), GL_STREAM_DRAW);
+  if (vertex_bytes > ui_vbo_capacity_) {
+    ui_vbo_capacity_ = vertex_bytes + vertex_bytes / 2;
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vbo_capacity_), nullptr,
+                   GL_DYNAMIC_DRAW);
+  }
+  gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertex_bytes),
+                    batch_.vertices().data());
+  const std::size_t index_bytes = batch_.indices().size() * sizeof(std::uint32_t);
+  if (index_bytes > ui_ibo_filled_) {
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_bytes),
+                   batch_.indices().data(), GL_STATIC_DRAW);
+    ui_ibo_filled_ = index_bytes;
+  }
 
   gl::UseProgram(ui_program_.id);
   gl::Uniform2f(ui_screen_, static_cast<float>(width), static_cast<float>(height));

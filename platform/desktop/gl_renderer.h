@@ -76,6 +76,8 @@ class GlRenderer {
   std::array<MeshBuffers, 6> meshes_{};
   unsigned empty_vao_ = 0;
   unsigned ui_vao_ = 0, ui_vbo_ = 0, ui_ibo_ = 0;
+  std::size_t ui_vbo_capacity_ = 0;  // bytes in the vertex store
+  std::size_t ui_ibo_filled_ = 0;    // bytes of quad indices in the index store
   unsigned atlas_texture_ = 0;
 
   FontSet fonts_;

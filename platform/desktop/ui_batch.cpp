@@ -134,6 +134,27 @@ void UiBatch::clear() {
   vertices_.clear();
   indices_.clear();
   clip_.reset();
+  // Layouts of texts that went undrawn since the last clear go (their text may be gone).
+  std::erase_if(layouts_, [this](const auto& entry) { return entry.second.used < generation_; });
+  ++generation_;
+}
+
+const TextBlock& UiBatch::layout_of(const void* owner, std::string_view text, const Font& font,
+                                    const TextStyle& style, const engine::Rect& box) {
+  CachedLayout& c = layouts_[owner];
+  c.used = generation_;
+  if (c.font == &font && c.box == box && c.style.size == style.size &&
+      c.style.alignment == style.alignment && c.style.line_spacing == style.line_spacing &&
+      c.style.wrap == style.wrap && c.text == text) {
+    return c.block;
+  }
+  c.text = text;
+  c.font = &font;
+  c.style = style;
+  c.box = box;
+  c.block = layout_text(text, font, style, box);
+  ++text_layouts_;
+  return c.block;
 }
 
 void UiBatch::push_quad(const Corners& c, const UiVertex& common) {
@@ -257,7 +278,7 @@ bool UiBatch::add_text(const engine::UiDrawItem& item, const engine::Text& text,
   style.alignment = text.alignment;
   style.line_spacing = text.line_spacing;
   style.wrap = text.wrap;
-  TextBlock block = layout_text(text.text, *font, style, item.rect);
+  const TextBlock& block = layout_of(&text, text.text, *font, style, item.rect);
 
   UiVertex common;
   set_colors(common, item.color, Color::clear());
@@ -293,37 +314,43 @@ bool UiBatch::add_sprite_glyph(const engine::UiDrawItem& item, const engine::Spr
   TextStyle style;
   style.size = em;
   style.wrap = false;
-  TextBlock block = layout_text(sprite.glyph, *font, style, {0, 0, 0, 0});
+  const TextBlock& block = layout_of(item.graphic, sprite.glyph, *font, style, {0, 0, 0, 0});
 
   // Icons are centred on their ink, not on their advance box, so a symbol sits in the middle
-  // of its shape whatever its bearings.
+  // of its shape whatever its bearings: one pass finds the ink, a second places the quads.
   const float pad = static_cast<float>(GlyphAtlas::kPadding) / GlyphAtlas::kEmPixels;
-  std::vector<GlyphQuad> quads;
+  auto quad_of = [&](const PlacedGlyph& placed, const AtlasGlyph* g) {
+    return GlyphQuad{g,
+                     placed.pen.x + g->left * em,
+                     placed.pen.y + g->bottom * em,
+                     placed.pen.x + g->right * em,
+                     placed.pen.y + g->top * em,
+                     placed.pen.y};
+  };
   float lo_x = 1e30f, lo_y = 1e30f, hi_x = -1e30f, hi_y = -1e30f;
+  bool any_ink = false;
   for (const PlacedGlyph& placed : block.glyphs) {
     const AtlasGlyph* g = atlas.glyph(*font, 0, placed.codepoint);
     if (!g) return false;
     if (!g->ink) continue;
-    GlyphQuad q{g,
-                placed.pen.x + g->left * em,
-                placed.pen.y + g->bottom * em,
-                placed.pen.x + g->right * em,
-                placed.pen.y + g->top * em,
-                placed.pen.y};
+    GlyphQuad q = quad_of(placed, g);
     lo_x = std::min(lo_x, q.x0 + pad * em);
     hi_x = std::max(hi_x, q.x1 - pad * em);
     lo_y = std::min(lo_y, q.y0 + pad * em);
     hi_y = std::max(hi_y, q.y1 - pad * em);
-    quads.push_back(q);
+    any_ink = true;
   }
-  if (quads.empty()) return true;
+  if (!any_ink) return true;
   const Vec2 centre = rect.center();
   const float dx = centre.x - (lo_x + hi_x) * 0.5f, dy = centre.y - (lo_y + hi_y) * 0.5f;
 
   UiVertex common;
   set_colors(common, tint, Color::clear());
   common.shape = static_cast<float>(UiShape::Glyph);
-  for (const GlyphQuad& q : quads) {
+  for (const PlacedGlyph& placed : block.glyphs) {
+    const AtlasGlyph* g = atlas.glyph(*font, 0, placed.codepoint);
+    if (!g || !g->ink) continue;
+    const GlyphQuad q = quad_of(placed, g);
     const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
     const float us[4] = {q.glyph->u0, q.glyph->u1, q.glyph->u1, q.glyph->u0};
     const float vs[4] = {q.glyph->v0, q.glyph->v0, q.glyph->v1, q.glyph->v1};

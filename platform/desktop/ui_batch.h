@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/font.h"
+#include "platform/desktop/text_layout.h"
 
 namespace platform {
 
@@ -43,6 +47,9 @@ class UiBatch {
   // Clips what is added from now on to a screen rectangle; none for the whole screen.
   void set_clip(std::optional<engine::Rect> clip) { clip_ = clip; }
 
+  // How many texts were laid out since the batch was made: a text is laid out again only when
+  // its string, font, size, alignment, spacing, wrapping or rectangle changed.
+  std::uint64_t text_layouts() const { return text_layouts_; }
   const std::vector<UiVertex>& vertices() const { return vertices_; }
   const std::vector<std::uint32_t>& indices() const { return indices_; }
   std::size_t quad_count() const { return vertices_.size() / 4; }
@@ -63,9 +70,26 @@ class UiBatch {
                         const engine::Rect& rect, engine::Color tint, const FontSet& fonts,
                         GlyphAtlas& atlas);
 
+  // The last layout of each text (and sprite glyph) drawn, with what it was made from. Texts
+  // not drawn between two clears are forgotten.
+  struct CachedLayout {
+    std::string text;
+    const Font* font = nullptr;
+    TextStyle style;
+    engine::Rect box;
+    TextBlock block;
+    std::uint64_t used = 0;
+  };
+  // `owner` is the graphic the text belongs to (a Text, or an Image with a glyph sprite).
+  const TextBlock& layout_of(const void* owner, std::string_view text, const Font& font,
+                             const TextStyle& style, const engine::Rect& box);
+
   std::vector<UiVertex> vertices_;
   std::vector<std::uint32_t> indices_;
   std::optional<engine::Rect> clip_;
+  std::unordered_map<const void*, CachedLayout> layouts_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t text_layouts_ = 0;
 };
 
 // The screen rectangle a graphic is clipped to: the viewport of the scroll view whose content

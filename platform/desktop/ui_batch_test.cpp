@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/world.h"
 #include "engine/ui/graphic.h"
@@ -252,6 +253,59 @@ TEST_F(UiBatchTest, TextBecomesGlyphQuadsAndStylesShowInThem) {
   if (fonts().bold) {
     EXPECT_NE(bounds(bold, 6).max().x, last.max().x);
   }
+}
+
+// One batch over several frames: an unchanged text keeps its layout, and each thing a layout
+// depends on lays it out again, with the glyphs where the new layout puts them.
+TEST_F(UiBatchTest, TextIsLaidOutAgainOnlyWhenItChanges) {
+  ASSERT_TRUE(fonts().regular);
+  auto& text = graphic<engine::Text>();
+  text.text = "Play";
+  text.font_size = 30;
+  UiBatch b;
+  auto frame = [&](const engine::UiDrawItem& i) { build_ui_batch({i}, fonts(), atlas, b); };
+  frame(item(text));
+  ASSERT_EQ(b.text_layouts(), 1u);
+  const float first_x = b.vertices()[0].x;
+  for (int i = 0; i < 3; ++i) frame(item(text));
+  EXPECT_EQ(b.text_layouts(), 1u) << "nothing changed";
+  EXPECT_EQ(b.vertices()[0].x, first_x);
+  EXPECT_EQ(b.quad_count(), 4u);
+
+  struct Change {
+    const char* what;
+    std::function<void(engine::UiDrawItem&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"string", [&](engine::UiDrawItem&) { text.text = "Quit!"; }},
+      {"size", [&](engine::UiDrawItem&) { text.font_size = 40; }},
+      {"alignment", [&](engine::UiDrawItem&) { text.alignment = engine::TextAnchor::UpperRight; }},
+      {"wrapping", [&](engine::UiDrawItem&) { text.wrap = false; }},
+      {"line spacing", [&](engine::UiDrawItem&) { text.line_spacing = 2; }},
+      {"rectangle", [&](engine::UiDrawItem& i) { i.rect.width = 300; }},
+  };
+  std::uint64_t layouts = b.text_layouts();
+  engine::UiDrawItem current = item(text);
+  for (const Change& c : changes) {
+    c.apply(current);
+    frame(current);
+    EXPECT_EQ(b.text_layouts(), ++layouts) << c.what;
+    frame(current);
+    EXPECT_EQ(b.text_layouts(), layouts) << c.what << ", drawn again";
+  }
+  // The cached layout is the one a fresh batch makes.
+  UiBatch fresh = build({current});
+  ASSERT_EQ(fresh.quad_count(), b.quad_count());
+  for (std::size_t v = 0; v < fresh.vertices().size(); ++v) {
+    EXPECT_EQ(fresh.vertices()[v].x, b.vertices()[v].x);
+    EXPECT_EQ(fresh.vertices()[v].y, b.vertices()[v].y);
+  }
+  // A moved widget reuses the layout: it lives in the widget's own space.
+  engine::UiDrawItem moved = current;
+  moved.to_screen = engine::Affine2::translation({400, 300});
+  frame(moved);
+  EXPECT_EQ(b.text_layouts(), layouts);
+  EXPECT_NEAR(b.vertices()[0].x - fresh.vertices()[0].x, 250, 1e-3f);
 }
 
 TEST_F(UiBatchTest, ASpritesGlyphSitsInTheMiddleOfItsShape) {

@@ -580,9 +580,11 @@ class HouseTessel final : public TesselNetwork, public std::enable_shared_from_t
     return initialized_ && it != placements_.end() && it->second.stage == Stage::Ready;
   }
 
-  void show() override {
+  void show() override { show(ShowOptions{}); }
+
+  void show(const ShowOptions& options) override {
     auto core = core_.lock();
-    if (core) show(core->config().default_placement, ShowOptions{});
+    if (core) show(core->config().default_placement, options);
   }
 
   void show(const std::string& placement_id, const ShowOptions& options) override {

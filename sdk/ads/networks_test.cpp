@@ -20,6 +20,7 @@ class NullTessel final : public TesselNetwork {
   bool is_ready() const override { return false; }
   bool is_ready(const std::string&) const override { return false; }
   void show() override {}
+  void show(const ShowOptions&) override {}
   void show(const std::string&, const ShowOptions&) override {}
   void set_banner_position(BannerPosition) override {}
   void show_banner(const std::string&) override {}

@@ -42,6 +42,8 @@ class TesselNetwork {
   virtual bool is_ready(const std::string& placement_id) const = 0;
   // Shows the default placement; nothing reports how it went.
   virtual void show() = 0;
+  // Shows the default placement; the callback gets the result as below.
+  virtual void show(const ShowOptions& options) = 0;
   // Shows a placement; the callback gets the result on the main thread in a later frame
   // (failed when the placement was not ready).
   virtual void show(const std::string& placement_id, const ShowOptions& options) = 0;

@@ -130,8 +130,9 @@ TEST_F(ClientTest, ResultsCarryWhatTheGameNeedsAndTheirRequest) {
   EXPECT_EQ(data->request, service::Request(data_request));
   EXPECT_EQ(data->request_text(), R"(GetUserDataRequest {"keys":[],"player_id":""})");
 
-  ASSERT_EQ(board->leaderboard.size(), 1u);
-  const auto& entry = board->leaderboard[0];
+  ASSERT_TRUE(board->leaderboard.has_value());
+  ASSERT_EQ(board->leaderboard->size(), 1u);
+  const auto& entry = (*board->leaderboard)[0];
   EXPECT_EQ(entry.display_name, "Night Owl");
   EXPECT_EQ(entry.player_id, client_.player_id());
   EXPECT_EQ(entry.position, 0);

@@ -499,6 +499,76 @@ TEST(DesktopWindow, OpenGlEs3DrawsWhatOpenGl3Draws) {
   EXPECT_LT(total / static_cast<double>(desktop.pixels.size()), 1.5);
 }
 
+// ---- a walking figure ---------------------------------------------------------------------
+
+fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }
+
+// A figure of boxes seen from the side, its animator playing a one-second walk: the left leg
+// (red) swings forward while the right (blue) swings back, and the other way half a lap later.
+TEST(DesktopWindow, AWalkingFigureIsDrawnInThePoseOfItsClip) {
+  // Shot after the first frame and after the 30th (half a lap): the screenshot is taken on one
+  // more frame than the script runs.
+  RgbImage early = shoot(walker_build(), {"start"}, 0);
+  RgbImage late = shoot(walker_build(), {"start", "frames 29"}, 0);
+  Layout at_early(walker_build(), {"start", "frames 1"});
+  Layout at_late(walker_build(), {"start", "frames 30"});
+  const Color red{1, 0, 0, 1}, blue{0, 0.3f, 1, 1}, green{0, 0.8f, 0, 1};
+  auto pixel = [](const RgbImage& image, engine::Vec2 p) {
+    return image.at(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+  };
+  auto foot = [](Layout& l, const char* leg) {
+    return l.project(l.object(leg).transform().transform_point({0, -0.8f, 0}));
+  };
+  // Each foot is where its clip put it, and the other leg is there half a lap later.
+  engine::Vec2 left_early = foot(at_early, "LegL"), left_late = foot(at_late, "LegL");
+  EXPECT_GT(std::abs(left_early.x - left_late.x), 40) << "the legs hardly move on screen";
+  EXPECT_TRUE(near(pixel(early, left_early), red, 12)) << "left foot, first frame";
+  EXPECT_TRUE(near(pixel(late, left_early), blue, 12)) << "right foot, half a lap later";
+  EXPECT_TRUE(near(pixel(late, left_late), red, 12)) << "left foot, half a lap later";
+  EXPECT_TRUE(near(pixel(early, foot(at_early, "LegR")), blue, 12)) << "right foot, first frame";
+
+  // The body stands still; every pixel that changed lies below the hips.
+  engine::Vec2 chest = at_early.project({0, 1.55f, 0});
+  EXPECT_TRUE(near(pixel(early, chest), green, 12));
+  EXPECT_TRUE(near(pixel(late, chest), green, 12));
+  // (A leg's top corners turn a little above its hip, inside the body.)
+  const float hips = at_early.project({0, 1.1f, 0}).y;
+  int changed = 0, changed_above_hips = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const RgbImage::Pixel a = early.at(x, y), b = late.at(x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30) continue;
+      ++changed;
+      if (y < hips) ++changed_above_hips;
+    }
+  EXPECT_GT(changed, 2000);
+  EXPECT_EQ(changed_above_hips, 0);
+}
+
+// A second camera that clears only depth, raised above the side camera: the figure is seen
+// from the front alone, with nothing of the side view left under it.
+TEST(DesktopWindow, OnlyTheHighestCameraDrawsTheWorld) {
+  const std::vector<std::string> script = {"start", "set FrontCamera:Camera.depth 1"};
+  std::vector<std::string> shot_script = script, layout_script = script;
+  shot_script.push_back("frames 29");
+  layout_script.push_back("frames 30");
+  RgbImage front = shoot(walker_build(), shot_script, 0);
+  Layout at(walker_build(), layout_script);
+  engine::Camera& camera = *at.object("FrontCamera").get_component<engine::Camera>();
+  auto seen_from_front = [&](engine::Vec3 p) {
+    engine::Vec3 s = camera.world_to_screen_point(p);
+    return front.at(static_cast<int>(std::lround(s.x)),
+                    static_cast<int>(std::lround(kHeight - s.y)));
+  };
+  EXPECT_TRUE(near(seen_from_front({0, 1.55f, 0}), {0, 0.8f, 0, 1}, 12)) << "the chest";
+  EXPECT_TRUE(near(seen_from_front({-0.12f, 0.3f, 0.2f}), {1, 0, 0, 1}, 12)) << "the left leg";
+  // Where the side camera shows the left foot, ahead of the body, the front view has nothing.
+  engine::Vec2 side_foot = at.project(at.object("LegL").transform().transform_point({0, -0.8f, 0}));
+  RgbImage::Pixel p = front.at(static_cast<int>(std::lround(side_foot.x)),
+                               static_cast<int>(std::lround(side_foot.y)));
+  EXPECT_TRUE(near(p, {0, 0, 0, 1}, 8)) << p.r << "," << p.g << "," << p.b;
+}
+
 // ---- starting up --------------------------------------------------------------------------
 
 TEST(DesktopWindow, WithoutADisplayItSaysSoAndStops) {

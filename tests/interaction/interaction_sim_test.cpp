@@ -1,0 +1,94 @@
+// Plays lever_and_door.sim on the fixture house and checks what the runner printed: the
+// player walks to the lever and looks at it, the interact button shows and its key powers
+// the house and moves the objective on; then the door button opens the north door.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/game_services.h"
+#include "apps/sim/runner.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string source_dir() {
+  const char* dir = std::getenv("CREAK_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+struct SimRun {
+  std::vector<json> dumps;
+  std::vector<std::string> errors;
+  std::vector<std::string> logs;
+  std::vector<std::string> arrivals;
+  int exit_code = -1;
+};
+
+SimRun play(const std::string& script) {
+  engine::sim::Options options;
+  options.build = source_dir() + "/tests/interaction/fixture/build.json";
+  options.script = script;
+  std::FILE* out = std::tmpfile();
+  SimRun run;
+  {
+    engine::sim::Runner runner(options, game_app::game_hooks(), out);
+    run.exit_code = runner.run();
+  }
+  std::rewind(out);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  std::fclose(out);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto tab = line.find('\t');
+    std::string word = line.substr(0, tab);
+    std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
+    if (word == "DUMP") run.dumps.push_back(json::parse(rest));
+    if (word == "ERROR") run.errors.push_back(rest);
+    if (word == "LOG") run.logs.push_back(rest);
+    if (word == "ARRIVED") run.arrivals.push_back(rest.substr(0, rest.find('\t')));
+  }
+  return run;
+}
+
+bool logged(const SimRun& run, const std::string& text) {
+  for (const auto& line : run.logs)
+    if (line.size() >= text.size() &&
+        line.compare(line.size() - text.size(), text.size(), text) == 0)
+      return true;
+  return false;
+}
+
+TEST(InteractionScenario, TheLeverPowersTheHouseAndTheDoorButtonOpensTheDoor) {
+  SimRun run = play(source_dir() + "/tests/interaction/lever_and_door.sim");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+  for (const auto& line : run.logs) EXPECT_EQ(line.find("\terror\t"), std::string::npos) << line;
+  EXPECT_EQ(run.arrivals, (std::vector<std::string>{"Lever", "Door"}));
+  ASSERT_EQ(run.dumps.size(), 8u);
+  EXPECT_EQ(run.dumps[0]["text"], "Find the lever and pull it") << run.dumps[0].dump();
+
+  // Looking at the lever: the interact button is up.
+  EXPECT_TRUE(run.dumps[1]["active_self"].get<bool>()) << run.dumps[1].dump();
+  EXPECT_TRUE(logged(run, "LeverIn check"));
+  // The press: the interactables come on, the light too, and the objective moves on.
+  EXPECT_TRUE(run.dumps[2]["active_self"].get<bool>()) << run.dumps[2].dump();
+  EXPECT_TRUE(run.dumps[3]["active_self"].get<bool>()) << run.dumps[3].dump();
+  EXPECT_EQ(run.dumps[4]["text"], "Open the north door") << run.dumps[4].dump();
+
+  // At the door: the door button is up; its press swings the door open.
+  EXPECT_TRUE(run.dumps[5]["active_self"].get<bool>()) << run.dumps[5].dump();
+  EXPECT_EQ(run.dumps[6]["Open"], 1) << run.dumps[6].dump();
+  EXPECT_TRUE(logged(run, "DoorIn check"));
+  EXPECT_NEAR(run.dumps[7]["rotation"][1].get<double>(), 90.0, 0.5) << run.dumps[7].dump();
+}
+
+}  // namespace
