@@ -661,6 +661,7 @@ void check_rules(const Level& l, std::vector<SourceProblem>& problems) {
   };
   const int n = l.number;
   need(l.clown, "needs the clown: a \"clown\" line and a \"special\" route tagged Way");
+  need(has("clown_wake"), "needs a clown_wake zone that sends the clown out");
   // Levels whose closing camera waits before the panel show the house once more.
   if (n >= 1 && n <= 6) need(l.closing_shot, "needs an \"endcam\" for its closing shot");
   if (n == 5)

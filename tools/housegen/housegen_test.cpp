@@ -167,7 +167,8 @@ Library shipped_library() {
 TEST(HouseRules, EachLevelAsksForWhatItsRulesNeed) {
   const std::string common =
       "describe \"d\"\nobjective \"o\"\nplayer at=0,0\n"
-      "route W tag=Way special points=0,5;5,5\nclown at=0,5\n";
+      "route W tag=Way special points=0,5;5,5\nclown at=0,5\n"
+      "prop Wake kind=clown_wake at=0,1,0 size=2,2,2\n";
   const std::string cams = "cutcam path=0,3,-5 look=0,1,0\nendcam path=0,3,-5 look=0,1,0\n";
   struct Case {
     int level;
@@ -223,6 +224,7 @@ TEST(HouseRules, EachLevelAsksForWhatItsRulesNeed) {
   std::vector<SourceProblem> problems;
   Level l = build_level(
       parse_source("level 7\ndescribe \"d\"\nobjective \"o\"\nplayer at=0,0\n"
+                   "prop Wake kind=clown_wake at=0,1,0 size=2,2,2\n"
                    "cutcam path=0,3,-5 look=0,1,0\nprop T kind=trap at=0,0 size=1,1,1\n",
                    "t.house", problems),
       lib, problems);
