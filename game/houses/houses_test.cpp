@@ -21,6 +21,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_play_handler.h"
+#include "game/enemy/enemy_script.h"
 #include "game/houses/house_script.h"
 #include "game/houses/zone_event_script.h"
 #include "kit/hit_points.h"
@@ -295,6 +296,40 @@ TEST_F(GameplaySceneTest, EverythingALevelAsksForCanBeWalkedTo) {
       EXPECT_LT(std::abs(at.y - end.y), 2.5f) << goal->name() << " of " << level;
     }
   }
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The clown's house is won by luring the clown onto the furnace: the trap there ends it before
+// it reaches a player who waits at the back of the furnace room.
+TEST_F(GameplaySceneTest, TheFurnaceTrapEndsTheClown) {
+  load(7);
+  GamePlayHandler& handler = *GamePlayHandler::SharedInstance;
+  engine::GameObject* house = world_.find("Level7");
+  ASSERT_NE(house, nullptr);
+  const engine::Vec3 origin = house->transform().position();
+  handler.Player->transform().set_position(origin + engine::Vec3{10, 0, 13.3f});
+  handler.Player->set_active(true);
+  handler.SpecialEnemyActivation();
+  engine::GameObject& clown = *handler.SpecialEnemy;
+  clown.transform().set_position(origin + engine::Vec3{3.7f, 0, 7.6f});
+  auto* enemy = clown.get_component<EnemyScript>();
+  ASSERT_NE(enemy, nullptr);
+  int frames = 0;
+  while (enemy->EnemyAlive && frames < 60 * 10) {
+    world_.frame();
+    ++frames;
+  }
+  EXPECT_FALSE(enemy->EnemyAlive) << "the clown never met the trap";
+  EXPECT_GT(frames, 10) << "the clown started on the trap";
+  EXPECT_FALSE(enemy->UpdateCheck) << "the clown caught the player first";
+  const engine::Vec3 at = clown.transform().position() - origin;
+  EXPECT_GT(at.x, 4.0f) << "stopped outside the furnace room at " << at.x << "," << at.z
+                        << " state " << static_cast<int>(enemy->currentState);
 }
 
 }  // namespace

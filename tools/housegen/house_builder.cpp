@@ -13,7 +13,7 @@ namespace housegen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDoorTop = 2.1;
+constexpr double kDoorTop = 2.35;  // the clown stands 2.2 tall
 constexpr double kSillTop = 0.9;
 constexpr double kWindowTop = 2.0;
 
@@ -128,7 +128,9 @@ void Builder::room(const Entry& e) {
   V3 c{(a[0] + b[0]) / 2, y, (a[2] + b[2]) / 2};
   std::string name = e.name.empty() ? "Room" : e.name;
   Json group = {{"name", name}, {"transform", transform(c)}, {"children", Json::array()}};
-  group["children"].push_back(box_part("Floor", {0, -0.1, 0}, {w, 0.2, d}, 0, floor, true));
+  // Floors reach under the walls around them, so neighbouring rooms join without a seam.
+  group["children"].push_back(
+      box_part("Floor", {0, -0.1, 0}, {w + 0.2, 0.2, d + 0.2}, 0, floor, true));
   if (!e.flag("noceiling")) {
     check_material(e, ceiling);
     group["children"].push_back(

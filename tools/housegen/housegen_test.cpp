@@ -92,13 +92,14 @@ TEST(HouseBuilder, WallsLeaveGapsForDoorsAndWindows) {
   ASSERT_TRUE(problems.empty()) << problems[0].text();
   const Json& geometry = l.scene["objects"][0]["children"][0]["children"];
   ASSERT_EQ(geometry.size(), 1u);
-  // Solid 0-0.5, lintel over the door, 1.5-3 full, sill and header of the window, 5-6 full.
+  // Solid 0-0.5, lintel over the door (from 2.35), 1.5-3 full, sill and header of the window,
+  // 5-6 full.
   std::vector<std::array<double, 4>> got;  // x, y, width, height
   for (const Json& p : geometry[0]["children"])
     got.push_back(
         {p["transform"]["position"][0].get<double>(), p["transform"]["position"][1].get<double>(),
          p["transform"]["scale"][0].get<double>(), p["transform"]["scale"][1].get<double>()});
-  std::vector<std::array<double, 4>> want = {{0.25, 1.5, 0.5, 3}, {1, 2.55, 1, 0.9},
+  std::vector<std::array<double, 4>> want = {{0.25, 1.5, 0.5, 3}, {1, 2.675, 1, 0.65},
                                              {2.25, 1.5, 1.5, 3}, {4, 0.45, 2, 0.9},
                                              {4, 2.5, 2, 1},      {5.5, 1.5, 1, 3}};
   EXPECT_EQ(got, want);
