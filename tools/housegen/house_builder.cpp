@@ -542,6 +542,14 @@ Level Builder::build(const std::vector<Entry>& entries) {
                    {{"id", id("actors")}, {"name", "Actors"}, {"children", Json::array()}}});
   geometry_ = &root_["children"][0]["children"];
   actors_ = &root_["children"][1]["children"];
+  // A low moon over every house, so its outline reads in the dark.
+  geometry_->push_back(
+      {{"name", "Moon"},
+       {"transform", transform({0, 30, 0}, read_.number(*head, "moon", -30.0), nullptr, 40)},
+       {"components", Json::array({{{"type", "Light"},
+                                    {"light_type", "Directional"},
+                                    {"color", "#7f8fc0"},
+                                    {"intensity", 0.35}}})}});
 
   for (const Entry& e : entries) {
     if (&e == head) continue;

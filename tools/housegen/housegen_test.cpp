@@ -91,11 +91,11 @@ TEST(HouseBuilder, WallsLeaveGapsForDoorsAndWindows) {
                   problems);
   ASSERT_TRUE(problems.empty()) << problems[0].text();
   const Json& geometry = l.scene["objects"][0]["children"][0]["children"];
-  ASSERT_EQ(geometry.size(), 1u);
+  ASSERT_EQ(geometry.size(), 2u);  // the moon, then the wall
   // Solid 0-0.5, lintel over the door (from 2.35), 1.5-3 full, sill and header of the window,
   // 5-6 full.
   std::vector<std::array<double, 4>> got;  // x, y, width, height
-  for (const Json& p : geometry[0]["children"])
+  for (const Json& p : geometry[1]["children"])
     got.push_back(
         {p["transform"]["position"][0].get<double>(), p["transform"]["position"][1].get<double>(),
          p["transform"]["scale"][0].get<double>(), p["transform"]["scale"][1].get<double>()});
@@ -108,7 +108,7 @@ TEST(HouseBuilder, WallsLeaveGapsForDoorsAndWindows) {
 TEST(HouseBuilder, WallsAlongZTurnAboutY) {
   std::vector<SourceProblem> problems;
   Level l = build(std::string(kMinimal) + "wall W from=2,0 to=2,5\n", problems);
-  const Json& wall = l.scene["objects"][0]["children"][0]["children"][0];
+  const Json& wall = l.scene["objects"][0]["children"][0]["children"].back();
   EXPECT_EQ(wall["transform"]["rotation"], Json::array({0, -90, 0}));
 }
 
