@@ -722,12 +722,21 @@ void check_rules(const Level& l, std::vector<SourceProblem>& problems) {
 Json build_materials(const Library& library) {
   Json assets = Json::array();
   for (auto it = library.materials.begin(); it != library.materials.end(); ++it) {
-    Json m = {{"type", "Material"}, {"name", "house_" + it.key()}, {"shader", "Standard"}};
-    m["colors"] = Json::array({{{"name", "_Color"}, {"value", it->value("color", "#ffffff")}}});
-    Json floats = Json::array();
-    floats.push_back({{"name", "_Glossiness"}, {"value", it->value("gloss", 0.1)}});
-    if (it->contains("emission"))
-      m["colors"].push_back({{"name", "_EmissionColor"}, {"value", (*it)["emission"]}});
+    const std::string shader = it->value("shader", "Standard");
+    Json m = {{"type", "Material"}, {"name", "house_" + it.key()}, {"shader", shader}};
+    Json colors = Json::array(), floats = Json::array();
+    if (shader == "Skybox") {
+      // A sky: its tint, and the rotation the houses turn it by.
+      colors.push_back({{"name", "_Tint"}, {"value", it->value("color", "#ffffff")}});
+      floats.push_back({{"name", "_Rotation"}, {"value", 0}});
+      floats.push_back({{"name", "_Exposure"}, {"value", it->value("exposure", 1.0)}});
+    } else {
+      colors.push_back({{"name", "_Color"}, {"value", it->value("color", "#ffffff")}});
+      floats.push_back({{"name", "_Glossiness"}, {"value", it->value("gloss", 0.1)}});
+      if (it->contains("emission"))
+        colors.push_back({{"name", "_EmissionColor"}, {"value", (*it)["emission"]}});
+    }
+    m["colors"] = colors;
     m["floats"] = floats;
     assets.push_back(std::move(m));
   }
