@@ -44,6 +44,43 @@ bool is_number_text(const std::string& s) {
   return end == s.c_str() + s.size();
 }
 
+// The attributes and flags each fixed kind of line reads; props, items and enemies also pass
+// their attributes to their template, so any key is theirs.
+struct Known {
+  std::set<std::string> keys, flags;
+};
+const std::map<std::string, Known>& known_entries() {
+  static const std::map<std::string, Known> k = {
+      {"level", {{"name", "origin", "time", "ambient", "moon"}, {}}},
+      {"describe", {{}, {}}},
+      {"objective", {{}, {}}},
+      {"room", {{"from", "to", "y", "height", "floor", "ceiling"}, {"noceiling"}}},
+      {"wall", {{"from", "to", "y", "height", "thick", "mat", "doors", "windows"}, {}}},
+      {"door", {{"at", "y", "rot", "kind"}, {"open", "locked", "interactable"}}},
+      {"stairs", {{"at", "rot", "width", "steps", "rise", "run", "mat"}, {}}},
+      {"light",
+       {{"at", "type", "color", "intensity", "range", "angle", "rot", "pitch"},
+        {"inactive", "interactable"}}},
+      {"route", {{"points", "tag", "kind"}, {"special"}}},
+      {"player", {{"at", "rot"}, {}}},
+      {"clown", {{"at", "rot"}, {}}},
+      {"cutcam", {{"path", "look", "kind", "time"}, {}}},
+      {"endcam", {{"path", "look", "kind", "time"}, {}}},
+  };
+  return k;
+}
+
+// A misspelt key would otherwise be dropped without a word.
+void check_known(const Entry& e, const Reader& read) {
+  auto it = known_entries().find(e.kind);
+  if (it == known_entries().end()) return;
+  for (const auto& [key, value] : e.attrs)
+    if (!it->second.keys.count(key))
+      read.problem(e, "\"" + key + "\" means nothing to a " + e.kind);
+  for (const auto& f : e.flags)
+    if (!it->second.flags.count(f)) read.problem(e, "\"" + f + "\" means nothing to a " + e.kind);
+}
+
 class Builder {
  public:
   Builder(const Library& library, std::vector<SourceProblem>& problems)
@@ -551,8 +588,10 @@ Level Builder::build(const std::vector<Entry>& entries) {
                                     {"color", "#7f8fc0"},
                                     {"intensity", 0.35}}})}});
 
+  check_known(*head, read_);
   for (const Entry& e : entries) {
     if (&e == head) continue;
+    check_known(e, read_);
     const std::string& k = e.kind;
     if (k == "level")
       read_.problem(e, "a house file holds one level");

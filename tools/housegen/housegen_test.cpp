@@ -65,6 +65,8 @@ TEST(HouseSource, ProblemsNameTheFileAndLine) {
       {"sofa at=0,0\n", "t.house:5: sofa: \"sofa\" is not a kind of house entry"},
       {"room A from=0,0 to=1,1 floor=marble\n", "no material \"marble\""},
       {"objective \"unclosed\n", "t.house:5: a quoted value is not closed"},
+      {"wall from=0,0 to=4,0 door=1/1\n", "t.house:5: wall: \"door\" means nothing to a wall"},
+      {"room A from=0,0 to=1,1 nocieling\n", "\"nocieling\" means nothing to a room"},
   };
   for (const Case& c : cases) {
     std::vector<SourceProblem> problems;
