@@ -13,7 +13,7 @@ namespace housegen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDoorTop = 2.1;
+constexpr double kDoorTop = 2.35;  // the clown stands 2.2 tall
 constexpr double kSillTop = 0.9;
 constexpr double kWindowTop = 2.0;
 
@@ -42,6 +42,43 @@ bool is_number_text(const std::string& s) {
   char* end = nullptr;
   std::strtod(s.c_str(), &end);
   return end == s.c_str() + s.size();
+}
+
+// The attributes and flags each fixed kind of line reads; props, items and enemies also pass
+// their attributes to their template, so any key is theirs.
+struct Known {
+  std::set<std::string> keys, flags;
+};
+const std::map<std::string, Known>& known_entries() {
+  static const std::map<std::string, Known> k = {
+      {"level", {{"name", "origin", "time", "ambient", "moon"}, {}}},
+      {"describe", {{}, {}}},
+      {"objective", {{}, {}}},
+      {"room", {{"from", "to", "y", "height", "floor", "ceiling"}, {"noceiling"}}},
+      {"wall", {{"from", "to", "y", "height", "thick", "mat", "doors", "windows"}, {}}},
+      {"door", {{"at", "y", "rot", "kind"}, {"open", "locked", "interactable"}}},
+      {"stairs", {{"at", "rot", "width", "steps", "rise", "run", "mat"}, {}}},
+      {"light",
+       {{"at", "type", "color", "intensity", "range", "angle", "rot", "pitch"},
+        {"inactive", "interactable"}}},
+      {"route", {{"points", "tag", "kind"}, {"special"}}},
+      {"player", {{"at", "rot"}, {}}},
+      {"clown", {{"at", "rot"}, {}}},
+      {"cutcam", {{"path", "look", "kind", "time"}, {}}},
+      {"endcam", {{"path", "look", "kind", "time"}, {}}},
+  };
+  return k;
+}
+
+// A misspelt key would otherwise be dropped without a word.
+void check_known(const Entry& e, const Reader& read) {
+  auto it = known_entries().find(e.kind);
+  if (it == known_entries().end()) return;
+  for (const auto& [key, value] : e.attrs)
+    if (!it->second.keys.count(key))
+      read.problem(e, "\"" + key + "\" means nothing to a " + e.kind);
+  for (const auto& f : e.flags)
+    if (!it->second.flags.count(f)) read.problem(e, "\"" + f + "\" means nothing to a " + e.kind);
 }
 
 class Builder {
@@ -128,7 +165,9 @@ void Builder::room(const Entry& e) {
   V3 c{(a[0] + b[0]) / 2, y, (a[2] + b[2]) / 2};
   std::string name = e.name.empty() ? "Room" : e.name;
   Json group = {{"name", name}, {"transform", transform(c)}, {"children", Json::array()}};
-  group["children"].push_back(box_part("Floor", {0, -0.1, 0}, {w, 0.2, d}, 0, floor, true));
+  // Floors reach under the walls around them, so neighbouring rooms join without a seam.
+  group["children"].push_back(
+      box_part("Floor", {0, -0.1, 0}, {w + 0.2, 0.2, d + 0.2}, 0, floor, true));
   if (!e.flag("noceiling")) {
     check_material(e, ceiling);
     group["children"].push_back(
@@ -540,9 +579,19 @@ Level Builder::build(const std::vector<Entry>& entries) {
                    {{"id", id("actors")}, {"name", "Actors"}, {"children", Json::array()}}});
   geometry_ = &root_["children"][0]["children"];
   actors_ = &root_["children"][1]["children"];
+  // A low moon over every house, so its outline reads in the dark.
+  geometry_->push_back(
+      {{"name", "Moon"},
+       {"transform", transform({0, 30, 0}, read_.number(*head, "moon", -30.0), nullptr, 40)},
+       {"components", Json::array({{{"type", "Light"},
+                                    {"light_type", "Directional"},
+                                    {"color", "#7f8fc0"},
+                                    {"intensity", 0.35}}})}});
 
+  check_known(*head, read_);
   for (const Entry& e : entries) {
     if (&e == head) continue;
+    check_known(e, read_);
     const std::string& k = e.kind;
     if (k == "level")
       read_.problem(e, "a house file holds one level");
@@ -661,6 +710,7 @@ void check_rules(const Level& l, std::vector<SourceProblem>& problems) {
   };
   const int n = l.number;
   need(l.clown, "needs the clown: a \"clown\" line and a \"special\" route tagged Way");
+  need(has("clown_wake"), "needs a clown_wake zone that sends the clown out");
   // Levels whose closing camera waits before the panel show the house once more.
   if (n >= 1 && n <= 6) need(l.closing_shot, "needs an \"endcam\" for its closing shot");
   if (n == 5)
@@ -711,12 +761,21 @@ void check_rules(const Level& l, std::vector<SourceProblem>& problems) {
 Json build_materials(const Library& library) {
   Json assets = Json::array();
   for (auto it = library.materials.begin(); it != library.materials.end(); ++it) {
-    Json m = {{"type", "Material"}, {"name", "house_" + it.key()}, {"shader", "Standard"}};
-    m["colors"] = Json::array({{{"name", "_Color"}, {"value", it->value("color", "#ffffff")}}});
-    Json floats = Json::array();
-    floats.push_back({{"name", "_Glossiness"}, {"value", it->value("gloss", 0.1)}});
-    if (it->contains("emission"))
-      m["colors"].push_back({{"name", "_EmissionColor"}, {"value", (*it)["emission"]}});
+    const std::string shader = it->value("shader", "Standard");
+    Json m = {{"type", "Material"}, {"name", "house_" + it.key()}, {"shader", shader}};
+    Json colors = Json::array(), floats = Json::array();
+    if (shader == "Skybox") {
+      // A sky: its tint, and the rotation the houses turn it by.
+      colors.push_back({{"name", "_Tint"}, {"value", it->value("color", "#ffffff")}});
+      floats.push_back({{"name", "_Rotation"}, {"value", 0}});
+      floats.push_back({{"name", "_Exposure"}, {"value", it->value("exposure", 1.0)}});
+    } else {
+      colors.push_back({{"name", "_Color"}, {"value", it->value("color", "#ffffff")}});
+      floats.push_back({{"name", "_Glossiness"}, {"value", it->value("gloss", 0.1)}});
+      if (it->contains("emission"))
+        colors.push_back({{"name", "_EmissionColor"}, {"value", (*it)["emission"]}});
+    }
+    m["colors"] = colors;
     m["floats"] = floats;
     assets.push_back(std::move(m));
   }

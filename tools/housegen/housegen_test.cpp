@@ -65,6 +65,8 @@ TEST(HouseSource, ProblemsNameTheFileAndLine) {
       {"sofa at=0,0\n", "t.house:5: sofa: \"sofa\" is not a kind of house entry"},
       {"room A from=0,0 to=1,1 floor=marble\n", "no material \"marble\""},
       {"objective \"unclosed\n", "t.house:5: a quoted value is not closed"},
+      {"wall from=0,0 to=4,0 door=1/1\n", "t.house:5: wall: \"door\" means nothing to a wall"},
+      {"room A from=0,0 to=1,1 nocieling\n", "\"nocieling\" means nothing to a room"},
   };
   for (const Case& c : cases) {
     std::vector<SourceProblem> problems;
@@ -91,14 +93,15 @@ TEST(HouseBuilder, WallsLeaveGapsForDoorsAndWindows) {
                   problems);
   ASSERT_TRUE(problems.empty()) << problems[0].text();
   const Json& geometry = l.scene["objects"][0]["children"][0]["children"];
-  ASSERT_EQ(geometry.size(), 1u);
-  // Solid 0-0.5, lintel over the door, 1.5-3 full, sill and header of the window, 5-6 full.
+  ASSERT_EQ(geometry.size(), 2u);  // the moon, then the wall
+  // Solid 0-0.5, lintel over the door (from 2.35), 1.5-3 full, sill and header of the window,
+  // 5-6 full.
   std::vector<std::array<double, 4>> got;  // x, y, width, height
-  for (const Json& p : geometry[0]["children"])
+  for (const Json& p : geometry[1]["children"])
     got.push_back(
         {p["transform"]["position"][0].get<double>(), p["transform"]["position"][1].get<double>(),
          p["transform"]["scale"][0].get<double>(), p["transform"]["scale"][1].get<double>()});
-  std::vector<std::array<double, 4>> want = {{0.25, 1.5, 0.5, 3}, {1, 2.55, 1, 0.9},
+  std::vector<std::array<double, 4>> want = {{0.25, 1.5, 0.5, 3}, {1, 2.675, 1, 0.65},
                                              {2.25, 1.5, 1.5, 3}, {4, 0.45, 2, 0.9},
                                              {4, 2.5, 2, 1},      {5.5, 1.5, 1, 3}};
   EXPECT_EQ(got, want);
@@ -107,7 +110,7 @@ TEST(HouseBuilder, WallsLeaveGapsForDoorsAndWindows) {
 TEST(HouseBuilder, WallsAlongZTurnAboutY) {
   std::vector<SourceProblem> problems;
   Level l = build(std::string(kMinimal) + "wall W from=2,0 to=2,5\n", problems);
-  const Json& wall = l.scene["objects"][0]["children"][0]["children"][0];
+  const Json& wall = l.scene["objects"][0]["children"][0]["children"].back();
   EXPECT_EQ(wall["transform"]["rotation"], Json::array({0, -90, 0}));
 }
 
@@ -167,7 +170,8 @@ Library shipped_library() {
 TEST(HouseRules, EachLevelAsksForWhatItsRulesNeed) {
   const std::string common =
       "describe \"d\"\nobjective \"o\"\nplayer at=0,0\n"
-      "route W tag=Way special points=0,5;5,5\nclown at=0,5\n";
+      "route W tag=Way special points=0,5;5,5\nclown at=0,5\n"
+      "prop Wake kind=clown_wake at=0,1,0 size=2,2,2\n";
   const std::string cams = "cutcam path=0,3,-5 look=0,1,0\nendcam path=0,3,-5 look=0,1,0\n";
   struct Case {
     int level;
@@ -223,6 +227,7 @@ TEST(HouseRules, EachLevelAsksForWhatItsRulesNeed) {
   std::vector<SourceProblem> problems;
   Level l = build_level(
       parse_source("level 7\ndescribe \"d\"\nobjective \"o\"\nplayer at=0,0\n"
+                   "prop Wake kind=clown_wake at=0,1,0 size=2,2,2\n"
                    "cutcam path=0,3,-5 look=0,1,0\nprop T kind=trap at=0,0 size=1,1,1\n",
                    "t.house", problems),
       lib, problems);
