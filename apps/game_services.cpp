@@ -12,9 +12,18 @@
 #include "game/online/online_services.h"
 #include "sdk/ads/networks.h"
 #include "sdk/backend/embedded_backend.h"
+#include "sdk/backend/http_backend.h"
 #include "sdk/device/device.h"
 
 namespace game_app {
+
+// A creak-server to use instead of the embedded back end: CREAK_BACKEND_URL (which
+// `creak --backend URL` sets), else the stored setting "backend.url"; empty for none.
+std::string backend_url() {
+  const char* env = std::getenv("CREAK_BACKEND_URL");
+  if (env && *env) return env;
+  return engine::settings().get_string("backend.url");
+}
 
 std::string title_id() {
   const char* env = std::getenv("CREAK_TITLE_ID");
@@ -31,13 +40,20 @@ GameServices::GameServices(engine::World& world, const std::filesystem::path& da
     : state_(std::make_unique<State>()) {
   try {
     state_->device = std::make_unique<sdk::device::Device>(data_dir);
-    service::Config config{
-        sdk::backend::EmbeddedBackend::database_in(data_dir), {game::game_title(title_id())}, {}};
-    state_->online = std::make_unique<game::OnlineServices>(
-        std::make_unique<sdk::backend::EmbeddedBackend>(std::move(config)), *state_->device);
-    // The embedded back end answers every call by the next frame, so that a scripted run
-    // repeats frame for frame.
-    state_->online->set_settle_each_frame(true);
+    if (std::string url = backend_url(); !url.empty()) {
+      state_->online = std::make_unique<game::OnlineServices>(
+          std::make_unique<sdk::backend::HttpBackend>(url), *state_->device);
+      engine::log::info("The back end is " + url);
+    } else {
+      service::Config config{sdk::backend::EmbeddedBackend::database_in(data_dir),
+                             {game::game_title(title_id())},
+                             {}};
+      state_->online = std::make_unique<game::OnlineServices>(
+          std::make_unique<sdk::backend::EmbeddedBackend>(std::move(config)), *state_->device);
+      // The embedded back end answers every call by the next frame, so that a scripted run
+      // repeats frame for frame.
+      state_->online->set_settle_each_frame(true);
+    }
     game::set_online_services(state_->online.get());
   } catch (const std::exception& e) {
     // The game plays on without its online profile; progress is still stored on the device.

@@ -29,7 +29,7 @@
 namespace {
 std::atomic<long> g_allocations{0};
 bool g_trap = false;  // debugging aid: stop at the first allocation inside the kit's work
-}
+}  // namespace
 
 // GCC sees malloc behind a replaced operator new and free behind its delete, and takes the
 // pair, once inlined into callers, for a mismatch.

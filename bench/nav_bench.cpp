@@ -8,6 +8,7 @@
 #include <Recast.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -301,6 +302,12 @@ class OurQuery {
     query_.find_path(a, b, corners_);
     return corners_.size();
   }
+  // Length of the last path.
+  float length() const {
+    float sum = 0;
+    for (std::size_t i = 1; i < corners_.size(); ++i) sum += engine::distance(corners_[i - 1], corners_[i]);
+    return sum;
+  }
 
  private:
   engine::nav::PathQuery query_;
@@ -324,7 +331,16 @@ class DetourQuery {
     }
     int count = 0;
     q_->findStraightPath(pa, pb, path_, n, straight_, nullptr, nullptr, &count, kMax);
+    count_ = count;
     return count;
+  }
+  float length() const {
+    float sum = 0;
+    for (int i = 1; i < count_; ++i) {
+      const float* p = straight_ + 3 * (i - 1);
+      sum += engine::distance(Vec3{p[0], p[1], p[2]}, Vec3{p[3], p[4], p[5]});
+    }
+    return sum;
   }
 
  private:
@@ -333,6 +349,7 @@ class DetourQuery {
   dtQueryFilter filter_;
   dtPolyRef path_[kMax];
   float straight_[kMax * 3];
+  int count_ = 0;
 };
 
 void BM_PathQueryHouse_Ours(benchmark::State& state) {
@@ -388,6 +405,17 @@ void BM_PathQueryHouse_Ratio(benchmark::State& state) {
   state.counters["ours_us"] = ours_s / n * 1e6;
   state.counters["detour_us"] = detour_s / n * 1e6;
   state.counters["ratio"] = ours_s / detour_s;
+  // Path lengths on the same queries: ours over Detour's, on average and in the worst query.
+  double sum = 0, worst = 0;
+  for (const auto& [a, b] : f.queries) {
+    ours.run(a, b);
+    detour.run(a, b);
+    double r = detour.length() > 0 ? ours.length() / detour.length() : 1.0;
+    sum += r;
+    worst = std::max(worst, r);
+  }
+  state.counters["length_ratio"] = sum / static_cast<double>(f.queries.size());
+  state.counters["worst_length_ratio"] = worst;
 }
 BENCHMARK(BM_PathQueryHouse_Ratio)->Unit(benchmark::kMillisecond);
 

@@ -144,13 +144,45 @@ void BM_RaycastComponents(benchmark::State& state) {
         {{inside(rng), 1.6f, inside(rng)}, Quat::euler(pitch, yaw, 0) * Vec3::forward()});
   }
   engine::physics::raycast(rays[0].first, rays[0].second, kRayLength);  // first sync
+  // Something moves every frame (here a door), so the first cast of a frame pays the sync of
+  // what moved since the last one: each iteration is one such frame's move and cast.
+  auto& door = world.create_object("door");
+  door.add_component<engine::BoxCollider>().size = {1, 2, 0.1f};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    door.transform().set_position({side / 2 + static_cast<float>(i & 7) * 0.01f, 1, side / 2});
+    const auto& [o, d] = rays[i++ & 1023];
+    benchmark::DoNotOptimize(engine::physics::raycast(o, d, kRayLength));
+  }
+}
+BENCHMARK(BM_RaycastComponents)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The casts alone, in a frame where nothing moved since the last one.
+void BM_RaycastComponentsNothingMoved(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  engine::World world;
+  std::mt19937 rng(static_cast<unsigned>(count));
+  const float side = std::sqrt(static_cast<float>(count)) * kSpacing;
+  std::uniform_real_distribution<float> pos(0, side), u01(0, 1);
+  for (int i = 0; i < count; ++i) {
+    auto& go = world.create_object("prop");
+    go.transform().set_position({pos(rng), 1, pos(rng)});
+    go.add_component<engine::BoxCollider>().size = {0.4f + 2 * u01(rng), 2, 0.4f + 2 * u01(rng)};
+  }
+  std::vector<std::pair<Vec3, Vec3>> rays;
+  std::uniform_real_distribution<float> inside(kRayLength, side - kRayLength);
+  for (int i = 0; i < 1024; ++i) {
+    float yaw = 360 * u01(rng);
+    rays.push_back({{inside(rng), 1.6f, inside(rng)}, Quat::euler(0, yaw, 0) * Vec3::forward()});
+  }
+  engine::physics::raycast(rays[0].first, rays[0].second, kRayLength);
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& [o, d] = rays[i++ & 1023];
     benchmark::DoNotOptimize(engine::physics::raycast(o, d, kRayLength));
   }
 }
-BENCHMARK(BM_RaycastComponents)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_RaycastComponentsNothingMoved)->Arg(100)->Arg(10000);
 
 // A character walking 5 cm (one frame at 3 m/s) through the clutter, sliding on what it meets.
 void BM_CharacterMove(benchmark::State& state) {

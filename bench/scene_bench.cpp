@@ -1,13 +1,22 @@
 // Scene loading: reading, building and validating a scene of 5,000 objects from its JSON file
-// (goal: under 50 ms), and the same followed by activation in place of the previous scene.
+// (goal: under 50 ms), and the same followed by activation in place of the previous scene; and
+// the loading path of a house (colliders, renderers and a nav mesh surface) as the loading
+// scene runs it, in the background over frames, with the longest of those frames (goal: 8 ms).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_system.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/register_render_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 
@@ -64,16 +73,60 @@ std::string make_scene() {
   return s.str();
 }
 
+// A house of 16 rooms: walls and a ceiling per room, 27 pieces of furniture each with a box
+// collider and a renderer, 12 trigger zones, and a nav mesh surface over it all.
+std::string make_house() {
+  std::ostringstream s;
+  s << "{\"objects\": [{\"name\": \"Floor\", \"transform\": {\"position\": [16, -0.5, 16]}, "
+       "\"components\": [{\"type\": \"BoxCollider\", \"size\": [32, 1, 32]}, "
+       "{\"type\": \"MeshRenderer\", \"mesh\": \"Box\"}]}";
+  s << ", {\"name\": \"Nav\", \"components\": [{\"type\": \"NavMeshSurface\", "
+       "\"agent_radius\": 0.35}]}";
+  const char* walls[] = {"[2, 1.5, 0], \"size\": [4, 3, 0.2]", "[7, 1.5, 0], \"size\": [2, 3, 0.2]",
+                         "[0, 1.5, 2], \"size\": [0.2, 3, 4]", "[0, 1.5, 7], \"size\": [0.2, 3, 2]",
+                         "[4, 3.1, 4], \"size\": [8, 0.2, 8]"};
+  for (int r = 0; r < 16; ++r) {
+    s << ", {\"name\": \"Room\", \"transform\": {\"position\": [" << (r % 4) * 8 << ", 0, "
+      << (r / 4) * 8 << "]}, \"children\": [";
+    for (int w = 0; w < 5; ++w) {
+      std::string wall = walls[w];
+      std::size_t cut = wall.find(']');
+      s << (w ? ", " : "") << "{\"name\": \"Wall\", \"transform\": {\"position\": "
+        << wall.substr(0, cut + 1) << "}, \"components\": [{\"type\": \"BoxCollider\""
+        << wall.substr(cut + 1) << "}, {\"type\": \"MeshRenderer\", \"mesh\": \"Box\"}]}";
+    }
+    for (int i = 0; i < 27; ++i) {
+      float along = 0.8f + 0.25f * static_cast<float>(i);
+      s << ", {\"name\": \"Furniture\", \"transform\": {\"position\": ["
+        << (i % 2 ? along : 0.6f) << ", 0.5, " << (i % 2 ? 0.6f : along) << "], \"rotation\": [0, "
+        << i * 7 << ", 0]}, \"components\": [{\"type\": \"BoxCollider\", \"size\": [0.4, 1, 0.4]}, "
+        << "{\"type\": \"MeshRenderer\", \"mesh\": \"Box\"}]}";
+    }
+    s << "]}";
+  }
+  for (int z = 0; z < 12; ++z) {
+    s << ", {\"name\": \"Zone\", \"transform\": {\"position\": [" << 4 + 8 * (z % 4) << ", 1, "
+      << 4 + 8 * (z / 4) << "]}, \"components\": [{\"type\": \"BoxCollider\", \"size\": [2, 2, 2], "
+      << "\"is_trigger\": true}]}";
+  }
+  s << "]}";
+  return s.str();
+}
+
 struct Fixture {
   Fixture() {
     types().add<BenchDoor>("BenchDoor");
+    physics::register_types(types());
+    nav::register_types(types());
+    register_render_types(types());
     std::string tmpl = (fs::temp_directory_path() / "creak-scene-bench-XXXXXX").string();
     dir = ::mkdtemp(tmpl.data());
     text = make_scene();
     std::ofstream(dir / "big.json") << text;
     std::ofstream(dir / "small.json") << "{\"objects\": [{\"name\": \"Small\"}]}";
+    std::ofstream(dir / "house.json") << make_house();
     std::ofstream(dir / "build.json")
-        << R"({"scenes": [{"name": "Big", "file": "big.json"}, {"name": "Small", "file": "small.json"}]})";
+        << R"({"scenes": [{"name": "Big", "file": "big.json"}, {"name": "Small", "file": "small.json"}, {"name": "House", "file": "house.json"}]})";
   }
   ~Fixture() { fs::remove_all(dir); }
   fs::path dir;
@@ -121,5 +174,45 @@ void BM_LoadAndActivateScene5000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRooms * (kPerRoom + 1));
 }
 BENCHMARK(BM_LoadAndActivateScene5000)->Unit(benchmark::kMillisecond);
+
+// The loading scene's way in: a background load at the default budget, one frame after
+// another at 60 fps until the house is active and its nav mesh is in, as a loading screen
+// runs it. The time is the whole path; longest_frame_ms is the worst single frame of it.
+void BM_LoadHouseInTheBackground(benchmark::State& state) {
+  Fixture& f = fixture();
+  World world(std::make_unique<FixedStepClock>(1.0 / 60));
+  SceneManager& manager = SceneManager::of(world);
+  manager.open_build(f.dir / "build.json");
+  manager.load_scene_now("Small");
+  double longest = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    auto op = manager.load_scene_async("House");
+    NavMeshSurface* surface = nullptr;
+    for (int guard = 0; guard < 10000; ++guard) {
+      auto start = std::chrono::steady_clock::now();
+      world.frame();
+      std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      longest = std::max(longest, took.count());
+      ++frames;
+      if (!op->is_done()) continue;
+      if (!surface) {
+        auto found = world.find_objects_of_type<NavMeshSurface>();
+        if (found.empty()) break;
+        surface = found.front();
+      }
+      // Asked only once no build runs, so the question never waits for one.
+      if (!surface->is_bake_running() && surface->is_baked()) break;
+    }
+    if (op->failed() || !surface) state.SkipWithError("the house did not load");
+    state.PauseTiming();
+    manager.load_scene_now("Small");
+    state.ResumeTiming();
+  }
+  state.counters["longest_frame_ms"] = longest;
+  state.counters["frames"] =
+      static_cast<double>(frames) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_LoadHouseInTheBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

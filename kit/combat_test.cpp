@@ -19,8 +19,10 @@ TEST_F(CombatTest, DamageToZeroRaisesDeathOnceAndEveryHitIsAnEvent) {
     float left;
     int damaged, died;
   };
-  const Case cases[] = {{0, false, 100, 0, 0},   {-5, false, 100, 0, 0},
-                        {60, false, 40, 1, 0},   {40, true, 0, 2, 1},  // exactly zero is death
+  const Case cases[] = {{0, false, 100, 0, 0},
+                        {-5, false, 100, 0, 0},
+                        {60, false, 40, 1, 0},
+                        {40, true, 0, 2, 1},      // exactly zero is death
                         {10, false, -10, 3, 1}};  // after death: hurt, no second death
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);
@@ -97,7 +99,7 @@ TEST_F(CombatTest, TheKnifeKillsAnNpcInFrontAndItsDeathFiresOnce) {
   ASSERT_EQ(swing.triggers_set().size(), 1u);
   EXPECT_EQ(swing.triggers_set().back().name, "Swing");
   EXPECT_TRUE(n.state == NpcState::Chase || n.state == NpcState::Attack);  // it fights back
-  r.holder->Fire();  // still cooling down
+  r.holder->Fire();                                                        // still cooling down
   EXPECT_FLOAT_EQ(n.hit_points()->hit_points, 50);
   run(0.65f);
   r.holder->Fire();
@@ -156,6 +158,23 @@ TEST_F(CombatTest, TheGunKillsAnNpcDownTheRayAndReloadsFromItsReserve) {
   EXPECT_FALSE(r.gun->reloading);
   EXPECT_EQ(r.gun->ammo_in_magazine, 30);
   EXPECT_EQ(r.gun->reserve_ammo, 90 - (30 - left));
+}
+
+TEST_F(CombatTest, AnNpcShotInTheBackTurnsOnTheShooter) {
+  floor();
+  nav_surface();
+  Rig r = rig();
+  NpcBehaviour& n = npc("Enemy", {0, 0, 8});  // faces away, +Z
+  n.hearing = 0;                              // deaf: only the hit tells it
+  r.gun->game_object().set_active(true);
+  world.frame();
+  EXPECT_EQ(n.state, NpcState::Idle);
+  r.holder->Fire();
+  EXPECT_FALSE(n.is_dead());
+  EXPECT_EQ(n.state, NpcState::Chase);
+  EXPECT_EQ(n.last_known_position, r.object->transform().position());
+  // It comes for the shooter and, facing it now, keeps it in sight.
+  EXPECT_TRUE(run_until(4, [&] { return n.sees_target; }));
 }
 
 TEST_F(CombatTest, AnEmptyGunClicksAndReloadsAndWithoutReserveStaysEmpty) {

@@ -64,7 +64,8 @@ void FirstPersonController::describe(engine::TypeBuilder<FirstPersonController>&
       .method("reload_look_settings", &FirstPersonController::reload_look_settings);
 }
 
-std::vector<FirstPersonController*> FirstPersonController::enabled_rigs(const engine::World& world) {
+std::vector<FirstPersonController*> FirstPersonController::enabled_rigs(
+    const engine::World& world) {
   std::vector<FirstPersonController*> out;
   for (FirstPersonController* r : rigs())
     if (&r->game_object().world() == &world) out.push_back(r);
@@ -189,11 +190,16 @@ void FirstPersonController::update() {
     }
   }
 
+  // Someone else turned the rig (a level placing the player): that is the new heading.
+  if (view_applied_ && std::fabs(engine::dot(transform().rotation(), applied_body_)) < 0.99999f)
+    yaw = engine::wrap_degrees(transform().euler_angles().y);
+
   // ---- look ----
   if (live) {
     engine::Vec2 turn;
     if (engine::LookPad* pad = look_pad.get(); pad && pad->is_active_and_enabled()) {
-      engine::Vec2 d = pad->delta();
+      // The pad's own sensitivity and inversion (scene data) come on top of the stored ones.
+      engine::Vec2 d = pad->axis();
       float k = pad_degrees_per_pixel * look_sensitivity;
       turn = turn + engine::Vec2{d.x * k, (invert_look ? d.y : -d.y) * k};
     }
@@ -206,8 +212,7 @@ void FirstPersonController::update() {
     if (in && in->key_pressed("C")) ToggleCrouch();
     look(turn);
   }
-  transform().set_rotation(engine::Quat::euler(0, yaw, 0));
-  if (engine::Transform* h = head.get()) h->set_local_rotation(engine::Quat::euler(pitch, 0, 0));
+  apply_view();
 
   // ---- crouch ----
   apply_crouch(dt);
@@ -233,24 +238,42 @@ void FirstPersonController::update() {
   footsteps(moving_ ? travelled : 0);
 }
 
+void FirstPersonController::apply_view() {
+  if (!view_applied_ || yaw != applied_yaw_) {
+    transform().set_rotation(engine::Quat::euler(0, yaw, 0));
+    applied_yaw_ = yaw;
+    applied_body_ = transform().rotation();
+  }
+  if (engine::Transform* h = head.get();
+      h && (!view_applied_ || pitch != applied_pitch_ || h != applied_head_)) {
+    h->set_local_rotation(engine::Quat::euler(pitch, 0, 0));
+    applied_pitch_ = pitch;
+    applied_head_ = h;
+  }
+  view_applied_ = true;
+}
+
 void FirstPersonController::apply_crouch(float dt) {
   float target = crouching ? 1.0f : 0.0f;
   if (crouch_blend_ != target) {
     float rate = crouch_time > 0 ? dt / crouch_time : 1.0f;
-    crouch_blend_ = crouching ? std::min(1.0f, crouch_blend_ + rate)
-                              : std::max(0.0f, crouch_blend_ - rate);
+    crouch_blend_ =
+        crouching ? std::min(1.0f, crouch_blend_ + rate) : std::max(0.0f, crouch_blend_ - rate);
   }
   float eye = engine::lerp(eye_height, crouch_eye_height, crouch_blend_);
   if (engine::Transform* h = head.get()) {
+    // Only a change moves the head: an unchanged transform is not marked for the systems
+    // that mirror it.
     engine::Vec3 p = h->local_position();
-    h->set_local_position({p.x, eye, p.z});
+    if (p.y != eye) h->set_local_position({p.x, eye, p.z});
   }
   if (engine::CharacterController* b = body_.get()) {
     float height = engine::lerp(standing_height, crouching_height, crouch_blend_);
     if (std::fabs(b->height - height) > 1e-4f) {
       b->height = height;
       b->centre = {b->centre.x, height * 0.5f, b->centre.z};
-      if (b->is_active_and_enabled()) engine::PhysicsSystem::of(game_object().world()).sync_collider(*b);
+      if (b->is_active_and_enabled())
+        engine::PhysicsSystem::of(game_object().world()).sync_collider(*b);
     }
   }
 }
@@ -264,8 +287,8 @@ bool FirstPersonController::room_to_stand() const {
   engine::Vec3 low = feet + engine::Vec3{0, std::max(crouching_height - r, r), 0};
   engine::Vec3 high = feet + engine::Vec3{0, std::max(standing_height - r, r), 0};
   auto& physics = engine::PhysicsSystem::of(game_object().world());
-  for (engine::Collider* c :
-       physics.overlap(engine::physics::Capsule{low, high, r}, engine::physics::kAllLayers, false)) {
+  for (engine::Collider* c : physics.overlap(engine::physics::Capsule{low, high, r},
+                                             engine::physics::kAllLayers, false)) {
     if (&c->game_object() == &game_object()) continue;
     bool carried = false;
     for (const engine::GameObject* g = &c->game_object(); g; g = g->parent())

@@ -112,6 +112,8 @@ class FirstPersonController : public engine::Behaviour {
  private:
   engine::Canvas* gate_canvas() const;
   void look(engine::Vec2 degrees);
+  // Turns the body to `yaw` and the head to `pitch`, touching the transforms only on a change.
+  void apply_view();
   void apply_crouch(float dt);
   void footsteps(float moved);
   bool room_to_stand() const;
@@ -123,6 +125,10 @@ class FirstPersonController : public engine::Behaviour {
   float noise_radius_ = 0;
   bool moving_ = false;
   bool locked_cursor_ = false;
+  bool view_applied_ = false;
+  float applied_yaw_ = 0, applied_pitch_ = 0;
+  engine::Quat applied_body_;
+  const engine::Transform* applied_head_ = nullptr;
 };
 
 }  // namespace kit

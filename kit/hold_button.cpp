@@ -3,7 +3,9 @@
 namespace kit {
 
 void HoldButton::describe(engine::TypeBuilder<HoldButton>& t) {
-  t.base<engine::Selectable>().field("onPress", &HoldButton::onPress).field("onRelease", &HoldButton::onRelease);
+  t.base<engine::Selectable>()
+      .field("onPress", &HoldButton::onPress)
+      .field("onRelease", &HoldButton::onRelease);
 }
 
 void HoldButton::on_pointer_down(const engine::PointerEvent& e) {

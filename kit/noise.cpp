@@ -37,7 +37,8 @@ const Noise* Hearing::heard(engine::Vec3 listener, const engine::GameObject* sou
 }
 
 void make_noise(engine::Vec3 position, float radius, engine::GameObject* source) {
-  if (engine::World* w = engine::World::current()) Hearing::of(*w).make_noise(position, radius, source);
+  if (engine::World* w = engine::World::current())
+    Hearing::of(*w).make_noise(position, radius, source);
 }
 
 }  // namespace kit

@@ -145,24 +145,32 @@ bool NpcBehaviour::can_see(const engine::GameObject& who) const {
   const engine::Vec3 eye = transform().position() + engine::Vec3{0, eye_height, 0};
   engine::Vec3 seen = who.transform().position() + engine::Vec3{0, 1, 0};
   if (auto* rig = who.get_component<FirstPersonController>()) seen = rig->eye_position();
-  engine::Vec3 to = seen - eye;
-  float d = to.length();
+  const engine::Vec3 to = seen - eye;
+  const float d = to.length();
   if (d < 1e-4f) return true;
-  if (d > effective_sight_range(seen)) return false;
-  engine::Vec3 dir = to / d;
-  engine::Vec3 forward = flat(transform().forward()).normalized();
-  engine::Vec3 level = flat(dir);
+  // Cheapest first: the full-light range, the cone, then the light there, then the ray.
+  if (d > sight_range) return false;
+  const engine::Vec3 dir = to / d;
+  const engine::Vec3 level = flat(dir);
   // The cone is about the horizontal heading; a target right above or below is out of it.
-  if (level.length() > 1e-4f) {
-    float cos_angle = engine::dot(forward, level.normalized());
-    if (cos_angle < std::cos(sight_angle * 0.5f * engine::kDegToRad)) return false;
-  } else {
+  if (level.length() <= 1e-4f) return false;
+  const engine::Vec3 forward = flat(transform().forward()).normalized();
+  if (engine::dot(forward, level.normalized()) < std::cos(sight_angle * 0.5f * engine::kDegToRad))
     return false;
+  if (d > effective_sight_range(seen)) return false;
+  // Its own limbs do not block its view, but what stands behind them does: look on past them.
+  engine::Vec3 from = eye;
+  float left = d;
+  for (int pass = 0; pass < 4; ++pass) {
+    auto hit =
+        engine::physics::raycast(from, dir, left, engine::physics::default_raycast_mask(), false);
+    if (!hit || same_body(hit->game_object, &who)) return true;
+    if (!same_body(hit->game_object, &game_object())) return false;
+    const float past = hit->distance + 0.01f;
+    from = from + dir * past;
+    left -= past;
+    if (left <= 0) return true;
   }
-  auto hit = engine::physics::raycast(eye, dir, d, engine::physics::default_raycast_mask(), false);
-  if (!hit) return true;
-  if (same_body(hit->game_object, &who)) return true;
-  if (same_body(hit->game_object, &game_object())) return true;  // its own limbs
   return false;
 }
 
@@ -294,8 +302,10 @@ void NpcBehaviour::update() {
   engine::GameObject* who = current_target();
   sees_target = who && can_see(*who);
   hears_target = who && !sees_target && can_hear(*who);
-  if (sees_target || hears_target) alert(who->transform().position());
-  else time_since_noticed += dt;
+  if (sees_target || hears_target)
+    alert(who->transform().position());
+  else
+    time_since_noticed += dt;
 
   switch (state) {
     case NpcState::Idle:

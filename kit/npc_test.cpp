@@ -41,6 +41,44 @@ TEST_F(NpcTest, PatrolsItsGroupInOrderAndStartsOverAtTheFirstPoint) {
   EXPECT_NEAR(n.agent()->speed, n.patrol_speed, 1e-4f);
 }
 
+TEST_F(NpcTest, StandsAtEachPointForTheRoutesWaitTime) {
+  WaypointGroup& g = route("Route", {{3, 0, 0}, {3, 0, 5}});
+  g.wait_time = 1.5f;
+  NpcBehaviour& n = npc("Guard", {0, 0, 0});
+  n.sight_range = 0;
+  rig({0, 0, -15}, false);
+  n.set_route(&g);
+  ASSERT_TRUE(run_until(8, [&] {
+    return engine::distance(n.transform().position(), g.point(0)) <= n.waypoint_tolerance;
+  }));
+  const double arrived = world.time().time;
+  ASSERT_TRUE(run_until(4, [&] { return n.waypoint_index == 1; }));
+  EXPECT_NEAR(world.time().time - arrived, 1.5, 0.1);
+}
+
+TEST_F(NpcTest, ARouteLoopsOrTurnsBackAtItsEnds) {
+  WaypointGroup& g = route("Route", {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}});
+  g.transform().child(1).game_object().set_active(false);  // a place, shown or not
+  EXPECT_EQ(g.point_count(), 3);
+  EXPECT_EQ(g.nearest({3.2f, 0, 1}), 2);
+  struct Case {
+    bool ping_pong;
+    std::vector<int> walk;
+  };
+  const Case cases[] = {{false, {0, 1, 2, 0, 1, 2, 0}}, {true, {0, 1, 2, 1, 0, 1, 2}}};
+  for (const Case& c : cases) {
+    g.ping_pong = c.ping_pong;
+    int at = 0, direction = 1;
+    std::vector<int> walk{at};
+    while (walk.size() < c.walk.size()) walk.push_back(at = g.next_index(at, direction));
+    EXPECT_EQ(walk, c.walk) << c.ping_pong;
+  }
+  WaypointGroup& empty = route("Empty", {});
+  EXPECT_EQ(empty.nearest({}), -1);
+  int direction = 1;
+  EXPECT_EQ(empty.next_index(0, direction), 0);
+}
+
 TEST_F(NpcTest, HearsARunningPlayerButNotACrouchingOneAtTheSameDistance) {
   NpcBehaviour& n = npc("Guard", {0, 0, 0});  // faces +Z; the player is behind it
   Rig r = rig({-3, 0, -6}, false);
@@ -94,7 +132,13 @@ TEST_F(NpcTest, SeesLessFarInTheDark) {
   lamp.add_component<engine::Light>().set_range(6);
   world.frame();
   EXPECT_TRUE(n.can_see(*r.object));
-  // A wall in between blocks the line of sight, lamp or not.
+  // Its own raised arm does not hide the player...
+  engine::GameObject& arm = world.create_object("Arm", &n.transform());
+  arm.transform().set_local_position({0, 1.6f, 0.6f});
+  arm.add_component<engine::BoxCollider>().size = {0.3f, 0.3f, 0.3f};
+  world.frame();
+  EXPECT_TRUE(n.can_see(*r.object));
+  // ...but a wall behind the arm does, lamp or not.
   box("wall", {0, 1, 4}, {4, 2.5f, 0.2f});
   world.frame();
   EXPECT_FALSE(n.can_see(*r.object));
@@ -129,18 +173,14 @@ TEST_F(NpcTest, ChasesAttacksAndReturnsToItsRouteWhenThePlayerIsLost) {
     track(n, seen);
     return n.state == NpcState::Patrol;
   }));
-  std::vector<NpcState> expected{NpcState::Patrol, NpcState::Chase, NpcState::Attack,
-                                 NpcState::Chase, NpcState::Search, NpcState::Return,
-                                 NpcState::Patrol};
-  // The chase may be short enough to go straight into the attack.
-  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  // Patrol, a chase (it may be short enough to go straight into the attack), the attack, and
+  // once the player is lost: search, return, patrol.
   EXPECT_EQ(seen.front(), NpcState::Patrol);
   EXPECT_NE(std::find(seen.begin(), seen.end(), NpcState::Attack), seen.end());
   auto search = std::find(seen.begin(), seen.end(), NpcState::Search);
   ASSERT_NE(search, seen.end());
   EXPECT_EQ(std::vector<NpcState>(search, seen.end()),
             (std::vector<NpcState>{NpcState::Search, NpcState::Return, NpcState::Patrol}));
-  (void)expected;
   EXPECT_EQ(noticed, 1);
   // Back on the route: it reaches a point of it.
   const float near = std::min(engine::distance(n.transform().position(), g.point(0)),

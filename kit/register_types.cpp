@@ -2,8 +2,8 @@
 
 #include "kit/character_damage_handler.h"
 #include "kit/first_person_controller.h"
-#include "kit/hold_button.h"
 #include "kit/hit_points.h"
+#include "kit/hold_button.h"
 #include "kit/npc_behaviour.h"
 #include "kit/pickups.h"
 #include "kit/waypoint_group.h"

@@ -123,8 +123,8 @@ TEST_F(RigTest, MouseLookTurnsWithinPitchLimitsAndFollowsTheStoredSettings) {
   EXPECT_FLOAT_EQ(r.controller->pitch, r.controller->min_pitch);
   in.inject_pointer_position({150, 5010});  // up 20 px, inverted: the view comes down
   world.frame();
-  EXPECT_NEAR(r.controller->pitch, r.controller->min_pitch + 20 * r.controller->mouse_degrees_per_pixel,
-              1e-3f);
+  EXPECT_NEAR(r.controller->pitch,
+              r.controller->min_pitch + 20 * r.controller->mouse_degrees_per_pixel, 1e-3f);
   engine::settings().remove(kLookSensitivityKey);
   engine::settings().remove(kLookInvertKey);
 }
@@ -153,6 +153,11 @@ TEST_F(RigTest, TheStickMovesAndTheLookPadTurnsOnATouchScreen) {
   in.inject_touches({{1, {960, 640}}, {2, {1510, 540}}});  // 50 px right
   world.frame();
   EXPECT_NEAR(r.controller->yaw - yaw0, 50 * r.controller->pad_degrees_per_pixel, 1e-3f);
+  // The pad's own sensitivity scales its turn.
+  r.controller->look_pad->sensitivity = 2;
+  in.inject_touches({{1, {960, 640}}, {2, {1530, 540}}});  // 20 px more
+  world.frame();
+  EXPECT_NEAR(r.controller->yaw - yaw0, 90 * r.controller->pad_degrees_per_pixel, 1e-3f);
   in.inject_touches({});
   world.frame();
   const Vec3 p = r.object->transform().position();
@@ -160,19 +165,38 @@ TEST_F(RigTest, TheStickMovesAndTheLookPadTurnsOnATouchScreen) {
   EXPECT_LT(engine::distance(r.object->transform().position(), p), 0.05f);  // let go: it stops
 }
 
+TEST_F(RigTest, StandingStillLeavesTheHeadAloneAndALevelTurningTheRigSetsItsHeading) {
+  floor();
+  Rig r = rig({}, false);
+  run(0.5f);  // settled on the floor, the cursor locked
+  const auto head = r.head->change_count();
+  run(0.5f);
+  EXPECT_EQ(r.head->change_count(), head);  // nor the weapons and lights it carries
+  // The level places the player facing +X: the rig walks that way from then on.
+  r.object->transform().set_rotation(engine::Quat::euler(0, 90, 0));
+  world.frame();
+  EXPECT_NEAR(r.controller->yaw, 90, 1e-3f);
+  in.inject_key("W", true);
+  run(0.5f);
+  EXPECT_GT(r.object->transform().position().x, 0.8f);
+  EXPECT_NEAR(r.object->transform().position().z, 0, 1e-3f);
+}
+
 TEST_F(RigTest, FootstepsPlayTheKitClipsAsItWalks) {
   floor();
   rig({}, false);
   in.inject_key("W", true);
   run(2);  // about 4.4 m at walking pace: five steps of 0.8 m
-  int steps = one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3");
+  int steps =
+      one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3");
   EXPECT_GE(steps, 4);
   EXPECT_LE(steps, 6);
   EXPECT_GE(one_shots("kit_footstep_2"), 1);  // the clips take turns
   in.inject_key("W", false);
   audio().clear_events();
   run(1);
-  EXPECT_EQ(one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3"), 0);
+  EXPECT_EQ(one_shots("kit_footstep_1") + one_shots("kit_footstep_2") + one_shots("kit_footstep_3"),
+            0);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ namespace {
 struct KillCounter : engine::Behaviour {
   int kills = 0;
   void Count() { ++kills; }
-  static void describe(engine::TypeBuilder<KillCounter>& t) { t.method("Count", &KillCounter::Count); }
+  static void describe(engine::TypeBuilder<KillCounter>& t) {
+    t.method("Count", &KillCounter::Count);
+  }
 };
 
 std::string source_file(const std::string& relative) {
@@ -160,7 +162,8 @@ TEST_F(KitSceneDataTest, AnNpcFromSceneDataPatrolsItsGroupAndItsDeathCallsTheBou
   auto* rig = world_.find("Player")->get_component<kit::FirstPersonController>();
   for (int shot = 0; shot < 40 && !npc->is_dead(); ++shot) {
     // Aim straight at it each time, as a player tracking it would.
-    const engine::Vec3 to = npc->transform().position() + engine::Vec3{0, 1, 0} - rig->eye_position();
+    const engine::Vec3 to =
+        npc->transform().position() + engine::Vec3{0, 1, 0} - rig->eye_position();
     rig->yaw = std::atan2(to.x, to.z) * engine::kRadToDeg;
     rig->pitch = -std::asin(to.y / to.length()) * engine::kRadToDeg;
     world_.frame();

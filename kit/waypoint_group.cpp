@@ -10,9 +10,7 @@ void WaypointGroup::describe(engine::TypeBuilder<WaypointGroup>& t) {
 
 int WaypointGroup::point_count() const { return transform().child_count(); }
 
-engine::Vec3 WaypointGroup::point(int index) const {
-  return transform().child(index).position();
-}
+engine::Vec3 WaypointGroup::point(int index) const { return transform().child(index).position(); }
 
 int WaypointGroup::next_index(int index, int& direction) const {
   const int n = point_count();

@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_system.h"
+#include "kit/first_person_controller.h"
 #include "kit/hit_points.h"
 #include "kit/noise.h"
 #include "kit/weapon_holder.h"
@@ -26,7 +27,9 @@ void Weapon::describe(engine::TypeBuilder<Weapon>& t) {
       .method("Reload", &Weapon::reload);
 }
 
-WeaponHolder* Weapon::holder() const { return game_object().get_component_in_parent<WeaponHolder>(); }
+WeaponHolder* Weapon::holder() const {
+  return game_object().get_component_in_parent<WeaponHolder>();
+}
 
 bool Weapon::ready() const {
   return is_active_and_enabled() && game_object().world().time().time >= next_ready_;
@@ -71,24 +74,24 @@ const engine::AudioClip* Weapon::sound_or(const char* kit_clip) const {
   return game_object().world().assets().find<engine::AudioClip>(kit_clip);
 }
 
+engine::GameObject& Weapon::wielder() const {
+  WeaponHolder* h = holder();
+  if (!h) return game_object();
+  if (FirstPersonController* r = h->rig()) return r->game_object();
+  return h->game_object();
+}
+
 bool Weapon::damage_object(engine::GameObject& object) const {
   HitPoints* hp = object.get_component_in_parent<HitPoints>();
   if (!hp) return false;
-  // The wielder is the rig, not the weapon: NPCs and death handlers see who attacked.
-  engine::GameObject* source = &game_object();
-  if (WeaponHolder* h = holder()) source = &h->game_object();
-  hp->take_damage(damage, source);
+  hp->take_damage(damage, &wielder());
   return true;
 }
 
 void Weapon::used() {
   next_ready_ = game_object().world().time().time + std::max(0.0f, cooldown);
   ++uses_;
-  if (noise > 0) {
-    engine::GameObject* source = &game_object();
-    if (WeaponHolder* h = holder()) source = &h->game_object();
-    make_noise(aim_origin(), noise, source);
-  }
+  if (noise > 0) make_noise(aim_origin(), noise, &wielder());
 }
 
 // ---- knife --------------------------------------------------------------------------------
@@ -106,8 +109,7 @@ bool MeleeWeapon::fire() {
   // The blade reaches `range` from the eye; the sphere's far edge is there.
   const float r = std::max(0.05f, radius);
   const engine::Vec3 centre = aim_origin() + aim_direction() * std::max(r, range - r);
-  WeaponHolder* h = holder();
-  const engine::GameObject* wielder = h ? &h->game_object() : nullptr;
+  const engine::GameObject* wielder = holder() ? &this->wielder() : nullptr;
   std::vector<HitPoints*> struck;
   for (engine::Collider* c : engine::physics::overlap_sphere(centre, r)) {
     HitPoints* hp = c->game_object().get_component_in_parent<HitPoints>();
@@ -122,7 +124,7 @@ bool MeleeWeapon::fire() {
     struck.push_back(hp);
   }
   for (HitPoints* hp : struck) {
-    hp->take_damage(damage, h ? &h->game_object() : &game_object());
+    hp->take_damage(damage, &this->wielder());
     ++last_hits_;
   }
   return true;
@@ -156,7 +158,8 @@ bool Firearm::fire() {
     // A dry click, then the reload a player expects.
     next_ready_ = now + std::max(0.0f, cooldown);
     const engine::AudioClip* click = empty_sound.get();
-    if (!click) click = game_object().world().assets().find<engine::AudioClip>("clip:kit_gun_empty");
+    if (!click)
+      click = game_object().world().assets().find<engine::AudioClip>("clip:kit_gun_empty");
     play(click);
     reload();
     return false;

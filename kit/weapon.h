@@ -30,9 +30,9 @@ class Weapon : public engine::Behaviour {
   float cooldown = 0.5f;
   // How far NPCs hear one use (0: silent).
   float noise = 0;
-  engine::Ref<engine::Animator> animator;  // empty: the Animator on this object, if any
-  std::string use_trigger = "Fire";        // set on the animator at each use
-  engine::Ref<engine::AudioSource> audio;  // empty: the holder's, else the first on this object
+  engine::Ref<engine::Animator> animator;    // empty: the Animator on this object, if any
+  std::string use_trigger = "Fire";          // set on the animator at each use
+  engine::Ref<engine::AudioSource> audio;    // empty: the holder's, else the first on this object
   engine::Ref<engine::AudioClip> use_sound;  // empty: the kit's clip for this kind of weapon
 
   static void describe(engine::TypeBuilder<Weapon>& t);
@@ -57,6 +57,9 @@ class Weapon : public engine::Behaviour {
   void play(const engine::AudioClip* clip) const;
   void trigger(const std::string& name) const;
   const engine::AudioClip* sound_or(const char* kit_clip) const;
+  // Who uses the weapon: the rig that holds it, else the holder's object, else the weapon's.
+  // Damage and noise name it, so NPCs turn on the player rather than on a hand.
+  engine::GameObject& wielder() const;
   // Finds the HitPoints of `object` or its ancestors and damages them; returns whether any.
   bool damage_object(engine::GameObject& object) const;
   // Marks a use: the cooldown starts, the counter goes up, the noise goes out.

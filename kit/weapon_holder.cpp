@@ -114,7 +114,8 @@ void WeaponHolder::SelectFirearm() { select(WeaponSlot::Firearm); }
 void WeaponHolder::SelectNext() {
   Weapon* w = held();
   WeaponSlot next = w && w->slot() == WeaponSlot::Melee ? WeaponSlot::Firearm : WeaponSlot::Melee;
-  if (!select(next) && !w) select(next == WeaponSlot::Melee ? WeaponSlot::Firearm : WeaponSlot::Melee);
+  if (!select(next) && !w)
+    select(next == WeaponSlot::Melee ? WeaponSlot::Firearm : WeaponSlot::Melee);
 }
 
 void WeaponHolder::Holster() {

@@ -253,6 +253,21 @@ bool is_login(const Request& request) {
          std::holds_alternative<LoginWithGameCenterRequest>(request);
 }
 
+bool is_idempotent(const Request& request) {
+  return std::holds_alternative<GetUserDataRequest>(request) ||
+         std::holds_alternative<GetLeaderboardRequest>(request);
+}
+
+std::string http_route_of(std::string_view request_type) {
+  constexpr std::string_view kSuffix = "Request";
+  if (request_type.ends_with(kSuffix)) request_type.remove_suffix(kSuffix.size());
+  return "/v1/" + std::string(request_type);
+}
+
+std::string http_route(const Request& request) {
+  return std::visit([](const auto& r) { return http_route_of(r.kType); }, request);
+}
+
 json to_json(const Call& call) {
   return {{"session_ticket", call.session_ticket}, {"request", tagged(call.request)}};
 }

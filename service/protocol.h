@@ -195,6 +195,13 @@ struct Call {
 };
 
 bool is_login(const Request& request);
+// Reads only, so a call that may have reached the back end can safely be sent again.
+bool is_idempotent(const Request& request);
+// The HTTP route of a request: "/v1/" and its type without "Request" (/v1/LoginWithCustomId).
+std::string http_route(const Request& request);
+std::string http_route_of(std::string_view request_type);
+// The header that carries a call's session ticket over HTTP.
+inline constexpr const char* kTicketHeader = "X-Session-Ticket";
 
 // A text that cannot be read as a request or an answer.
 class ProtocolError : public std::runtime_error {

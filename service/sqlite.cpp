@@ -1,7 +1,10 @@
 // SQLite calls with every failure turned into an sqlite::Error that names the failing operation.
 #include "service/sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace service::sqlite {
 namespace {
@@ -78,7 +81,28 @@ bool Statement::column_is_null(int index) const {
   return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
+namespace {
+
+// A database file holds accounts and their sessions: only its owner may read it. SQLite gives
+// its journal, WAL and shared-memory files the mode of the database file, so creating that one
+// owner-only (and tightening one made earlier) covers them all; ones already there are
+// tightened too.
+void make_owner_only(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::string file = path + suffix;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+      ::chmod(file.c_str(), st.st_mode & 0700);
+  }
+}
+
+}  // namespace
+
 Database::Database(const std::string& path) {
+  make_owner_only(path);
   const int code =
       sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -97,7 +98,7 @@ void start_sound(engine::World& world, const fs::path& build, OpenAlAudioDevice&
 std::string desktop_usage() {
   return "usage: creak [--build FILE] [--data-dir DIR] [--size WxH] [--script SCRIPT]\n"
          "             [--screenshot FILE [--after SECONDS]] [--step SECONDS] [--seed N]\n"
-         "             [--gles] [--no-vsync]\n"
+         "             [--gles] [--no-vsync] [--backend URL]\n"
          "  --build FILE        the build to load (default: content/build.json)\n"
          "  --data-dir DIR      where stored settings and other game files go (default: the\n"
          "                      user's data folder; a fresh temporary one for scripted runs)\n"
@@ -110,6 +111,8 @@ std::string desktop_usage() {
          "  --seed N            the seed of the run's random numbers (default: 1)\n"
          "  --gles              draw through OpenGL ES 3.0, as the web build does\n"
          "  --no-vsync          do not wait for the display between frames\n"
+         "  --backend URL       keep the online profile on a creak-server (http://HOST:PORT)\n"
+         "                      instead of the game's own embedded back end\n"
          "Keys: F11 or Alt+Enter switches fullscreen; Escape is the back key.\n";
 }
 
@@ -156,6 +159,13 @@ bool parse_desktop_options(int argc, char** argv, DesktopOptions& o, bool& help,
       o.gles = true;
     } else if (arg == "--no-vsync") {
       o.vsync = false;
+    } else if (arg == "--backend") {
+      if (!take("a back-end address such as http://127.0.0.1:8080")) return false;
+      if (!value.starts_with("http://") && !value.starts_with("https://")) {
+        error = "--backend needs an http:// or https:// address, not \"" + value + "\"";
+        return false;
+      }
+      o.backend = value;
     } else {
       error = "unknown option " + arg;
       return false;
@@ -313,6 +323,8 @@ int desktop_main(int argc, char** argv, const engine::sim::Hooks& hooks) {
     std::fputs(desktop_usage().c_str(), stdout);
     return 0;
   }
+  // The game's services read the back end's address where a stored setting can also give it.
+  if (!options.backend.empty()) ::setenv("CREAK_BACKEND_URL", options.backend.c_str(), 1);
   return run_desktop(options, hooks);
 }
 

@@ -23,6 +23,7 @@ struct DesktopOptions {
   double after = 0;  // seconds of play after the script (or the start) before the shot
   bool gles = false;
   bool vsync = true;
+  std::string backend;  // a creak-server's address; empty for the embedded back end
 
   // Scripted and screenshot runs step the clock by `run.step` and open no links, so they play
   // the same every time; a person's game follows the wall clock.

@@ -67,6 +67,8 @@ TEST(DesktopOptions, RefusesWhatItCannotUse) {
       {{"--script"}, "--script needs a script file"},
       {{"--data-dir="}, "--data-dir needs a folder"},
       {{"--fullscreen"}, "unknown option --fullscreen"},
+      {{"--backend", "localhost:8080"},
+       "--backend needs an http:// or https:// address, not \"localhost:8080\""},
       {{"menu.sim"}, "unknown option menu.sim"},
   };
   for (const Case& c : cases) {

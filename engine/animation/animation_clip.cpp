@@ -141,11 +141,7 @@ void AnimationCurve::evaluate(float time, float* out, int* hint) const {
     return;
   }
   // Cubic Hermite with the keys' slopes, worked out once for all keys.
-  if (slopes_.size() != n * kMaxDimension) {
-    slopes_.assign(n * kMaxDimension, 0.0f);
-    for (std::size_t k = 0; k < n; ++k)
-      for (int d = 0; d < kMaxDimension; ++d) slopes_[k * kMaxDimension + d] = tangent(keys, k, d);
-  }
+  prepare();
   const float* sa = &slopes_[i * kMaxDimension];
   const float* sb = sa + kMaxDimension;
   float u2 = u * u, u3 = u2 * u;
@@ -153,6 +149,14 @@ void AnimationCurve::evaluate(float time, float* out, int* hint) const {
   float h01 = -2 * u3 + 3 * u2, h11 = (u3 - u2) * span;
   for (int d = 0; d < dims; ++d)
     out[d] = h00 * a.value[d] + h10 * sa[d] + h01 * b.value[d] + h11 * sb[d];
+}
+
+void AnimationCurve::prepare() const {
+  const std::size_t n = keys.size();
+  if (slopes_.size() == n * kMaxDimension) return;
+  slopes_.assign(n * kMaxDimension, 0.0f);
+  for (std::size_t k = 0; k < n; ++k)
+    for (int d = 0; d < kMaxDimension; ++d) slopes_[k * kMaxDimension + d] = tangent(keys, k, d);
 }
 
 void AnimationClip::describe(TypeBuilder<AnimationClip>& t) {

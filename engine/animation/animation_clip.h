@@ -60,7 +60,10 @@ struct AnimationCurve {
   // The value at `time` (clamped to the first and last key) into out[0..dimension). `hint` is
   // a key index from the previous call, which makes steady playback O(1); may be null.
   void evaluate(float time, float* out, int* hint = nullptr) const;
-  // Call after changing the keys of a curve that has been evaluated.
+  // Works out what sampling needs (the smooth slopes) ahead of the first sample, which would
+  // otherwise do it; animators call it when they bind. Call keys_changed() after changing the
+  // keys of a curve that has been prepared or sampled.
+  void prepare() const;
   void keys_changed() { slopes_.clear(); }
 
   static void describe(TypeBuilder<AnimationCurve>& t);
@@ -123,6 +126,8 @@ std::vector<AnimationCurve> camera_path_curves(const std::vector<CameraPathPoint
 // the animator's object ("" when they share an object).
 class CameraPath final : public AnimationClip {
  public:
+  // A path plays once and holds its last stop unless told to loop.
+  CameraPath() { loop = false; }
   std::vector<CameraPathPoint> points;
   KeyInterpolation interpolation = KeyInterpolation::Smooth;
   std::string target;

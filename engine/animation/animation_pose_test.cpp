@@ -191,6 +191,11 @@ TEST_F(AnimationPoseTest, RotationKeysAreEulerAnglesAsTransformsReadThem) {
     Quat got = figure->transform().find("Bone" + std::to_string(i))->local_rotation();
     EXPECT_GT(std::abs(dot(got, Quat::euler(angles[i]))), 0.99999f) << i;
   }
+  // A held key turned away by code between frames is put back.
+  Transform& bone = *figure->transform().find("Bone0");
+  bone.set_local_rotation(Quat{});
+  world.frame();
+  EXPECT_GT(std::abs(dot(bone.local_rotation(), Quat::euler(angles[0]))), 0.99999f);
 }
 
 TEST_F(AnimationPoseTest, CrossFadeAtHalfItsDurationGivesTheBlendedPose) {
@@ -385,8 +390,7 @@ TEST_F(AnimationPoseTest, CutSceneRigTakesOverTheViewAlongItsPathAndHandsItBack)
   rig.set_active(false);
   GameObject& shot = world.create_object("Shot", &rig.transform());
   shot.add_component<Camera>().set_depth(1);
-  CameraPath path;
-  path.loop = false;
+  CameraPath path;  // plays once unless told to loop
   path.target = "Shot";
   path.points = {{0, {0, 2, -6}, {0, 1, 0}}, {2, {6, 2, 0}, {0, 1, 0}}, {4, {0, 4, 6}, {0, 0, 0}}};
   path.events = {{4, "Hit", ""}};

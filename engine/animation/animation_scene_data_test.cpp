@@ -87,7 +87,7 @@ TEST_F(AnimationSceneData, ClipsAreSharedAssetsThatStatesName) {
 // A cut-scene as a designer writes it: a path of two stops with an event at its end, on an
 // inactive rig whose camera sits above the player's.
 TEST_F(AnimationSceneData, CutSceneRigFromDataPlaysItsPathWhenActivated) {
-  write("assets/intro.json", R"({"type": "CameraPath", "name": "intro", "loop": false,
+  write("assets/intro.json", R"({"type": "CameraPath", "name": "intro",
     "points": [{"time": 0, "position": [0, 2, -6], "look_at": [0, 1, 0]},
                {"time": 1, "position": [4, 2, 0], "look_at": [0, 1, 0]}],
     "events": [{"time": 1, "function": "Open"}]})");
@@ -112,6 +112,7 @@ TEST_F(AnimationSceneData, CutSceneRigFromDataPlaysItsPathWhenActivated) {
   EXPECT_GT(dot(rig.transform().forward(), (Vec3{0, 1, 0} - at).normalized()), 0.9999f);
   world_.run_for(0.5);
   EXPECT_EQ(rig.get_component<scene_test::Door>()->opened, 1);
+  EXPECT_NEAR(rig.transform().position().x, 4, 1e-3);  // a path holds its last stop
   rig.set_active(false);
   EXPECT_EQ(rs.view_camera()->game_object().name(), "PlayerCam");
 }

@@ -155,8 +155,10 @@ void Animator::bind_tracks(const AnimatorController& c) {
     }
     auto& list = bindings_[i];
     list.resize(clip->curves.size());
-    for (std::size_t k = 0; k < clip->curves.size(); ++k)
+    for (std::size_t k = 0; k < clip->curves.size(); ++k) {
+      clip->curves[k].prepare();
       list[k].track = bind_curve(clip->curves[k]);
+    }
   }
 }
 
@@ -287,10 +289,15 @@ void Animator::write_value(Track& t, const std::array<float, 4>& v,
       if (tr.local_position() != vec) tr.set_local_position(vec);
       return;
     case CurveTarget::LocalRotation: {
-      // Unit already (slerp keeps it so); the transform normalises what it stores.
+      // The same angles as last time, still in place: nothing to work out (a held key).
+      if (!from && t.angles_written && t.angles == v && tr.local_rotation() == t.rotation) return;
+      // Unit already (the blend keeps it so); the transform normalises what it stores.
       Quat q = euler_rotation(vec.x, vec.y, vec.z);
       if (from) q = blend_rotation(euler_rotation((*from)[0], (*from)[1], (*from)[2]), q, blend);
       if (tr.local_rotation() != q) tr.set_local_rotation(q);
+      t.angles_written = !from;
+      t.angles = v;
+      t.rotation = tr.local_rotation();
       return;
     }
     case CurveTarget::LocalScale:

@@ -133,6 +133,10 @@ class Animator final : public Component {
     std::array<float, 4> from{};  // and from the one fading out
     std::uint8_t marks = 0;       // which of the two set a value this frame
     bool posed = false;           // holds a value from a clip rather than its rest value
+    // LocalRotation: the angles last written unblended and the rotation they gave.
+    bool angles_written = false;
+    std::array<float, 4> angles{};
+    Quat rotation;
   };
   struct CurveBinding {
     int track = -1;  // -1: the curve drives nothing

@@ -153,12 +153,13 @@ class Transform final : public Component {
   void changed();
   void ancestor_changed();
 
+  // What a change touches sits together, ahead of the cached placement.
   Vec3 local_position_;
   Quat local_rotation_;
   Vec3 local_scale_ = Vec3::one();
+  mutable bool world_stale_ = true;
   std::uint64_t change_count_ = 1;
   mutable WorldPlacement world_;
-  mutable bool world_stale_ = true;
 };
 
 class GameObject final : public Object {

@@ -239,21 +239,27 @@ void Input::rebuild_views() {
 
 bool Input::key_held(std::string_view name) const {
   auto it = keys_.find(name);
-  return it != keys_.end() && it->second.held;
+  return it != keys_.end() && it->second.held && !it->second.claimed;
 }
 
 bool Input::key_pressed(std::string_view name) const {
   auto it = keys_.find(name);
-  return it != keys_.end() && it->second.pressed;
+  return it != keys_.end() && it->second.pressed && !it->second.claimed;
 }
 
 bool Input::key_released(std::string_view name) const {
   auto it = keys_.find(name);
-  return it != keys_.end() && it->second.released;
+  return it != keys_.end() && it->second.released && !it->second.claimed;
 }
 
 bool Input::any_key_held() const {
-  return std::any_of(keys_.begin(), keys_.end(), [](const auto& k) { return k.second.held; });
+  return std::any_of(keys_.begin(), keys_.end(),
+                     [](const auto& k) { return k.second.held && !k.second.claimed; });
+}
+
+void Input::claim_key(std::string_view name) {
+  auto it = keys_.find(name);
+  if (it != keys_.end() && it->second.held) it->second.claimed = true;
 }
 
 Vec2 Input::keyboard_axis() const {

@@ -80,6 +80,10 @@ class Input final : public System {
   bool key_pressed(std::string_view name) const;
   bool key_released(std::string_view name) const;
   bool any_key_held() const;
+  // Takes a held key away from every later reader until it is released: a layer over the game
+  // (a full-screen ad, say) that has answered the key keeps the game behind from answering it
+  // too. A key that is not held is left alone.
+  void claim_key(std::string_view name);
   // Text typed since the previous frame.
   const std::string& typed_text() const { return typed_text_; }
   // W/A/S/D and the arrow keys as a movement axis, x right and y forward, length at most 1.
@@ -111,6 +115,7 @@ class Input final : public System {
     bool held = false;
     bool pressed = false;
     bool released = false;
+    bool claimed = false;  // reads as up until released
   };
   struct TouchTrack {
     int id = 0;

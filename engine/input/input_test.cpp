@@ -194,6 +194,26 @@ TEST_F(InputTest, KeyboardAxisFromLettersAndArrows) {
   }
 }
 
+TEST_F(InputTest, AClaimedKeyReadsAsUpUntilItIsPressedAgain) {
+  in.inject_key("Escape", true);
+  in.inject_key("W", true);
+  world.frame();
+  in.claim_key("Escape");
+  in.claim_key("Space");  // not held: nothing to claim
+  EXPECT_FALSE(in.key_held("Escape"));
+  EXPECT_FALSE(in.key_pressed("Escape"));
+  EXPECT_TRUE(in.key_held("W"));
+  world.frame();
+  EXPECT_FALSE(in.key_held("Escape"));
+  in.inject_key("Escape", false);
+  world.frame();
+  EXPECT_FALSE(in.key_released("Escape"));
+  in.inject_key("Escape", true);
+  world.frame();
+  EXPECT_TRUE(in.key_pressed("Escape"));  // a fresh press is the game's again
+  EXPECT_TRUE(in.key_held("Escape"));
+}
+
 TEST_F(InputTest, TypedTextLastsOneFrame) {
   in.inject_text("ab");
   in.inject_text("c");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/nav/nav_mesh_surface.h"
+#include "engine/nav/nav_system.h"
 
 namespace engine {
 
@@ -57,7 +58,45 @@ void NavObstacleSystem::request(const Scene* scene) {
   if (std::find(stale_.begin(), stale_.end(), scene) == stale_.end()) stale_.push_back(scene);
 }
 
+NavObstacleSystem::~NavObstacleSystem() = default;
+
+void NavObstacleSystem::take_in_due(World& world) {
+  if (rebuilds_.empty()) return;
+  const double now = world.time().unscaled_time;
+  std::erase_if(rebuilds_, [now](Rebuild& r) {
+    if (!r.surface) return true;  // gone with its scene; the worker's result is dropped
+    if (now + 1e-9 < r.due) return false;
+    nav::NavMesh mesh = r.mesh.get();
+    NavMeshSurface& s = *r.surface;
+    // Baked at once in the meantime: that mesh saw newer geometry.
+    if (s.mesh_.get() != r.replaces) return true;
+    s.mesh_ = std::make_shared<const nav::NavMesh>(std::move(mesh));
+    if (auto* system = s.game_object().world().find_system<NavSystem>()) system->surface_baked();
+    return true;
+  });
+}
+
+void NavObstacleSystem::start_rebuild(World& world, NavMeshSurface& surface) {
+  for (Rebuild& r : rebuilds_) {
+    if (r.surface.get() != &surface) continue;
+    // Superseded: the running build saw the obstacles as they were.
+    r.mesh.wait();
+    r.surface = nullptr;
+  }
+  Rebuild r;
+  r.surface = &surface;
+  r.replaces = surface.mesh_.get();
+  r.due = world.time().unscaled_time + kTakeInSeconds;
+  // The build reads nothing but these copies, so it may run beside the frames.
+  r.mesh = std::async(std::launch::async,
+                      [shapes = surface.collect_geometry(), settings = surface.build_settings()] {
+                        return nav::NavMesh::build(shapes, settings);
+                      });
+  rebuilds_.push_back(std::move(r));
+}
+
 void NavObstacleSystem::input(World& world) {
+  take_in_due(world);
   const float dt = world.time().unscaled_delta_time;
   for (NavMeshObstacle* o : obstacles_) {
     physics::Pose now = o->pose_now();
@@ -74,16 +113,17 @@ void NavObstacleSystem::input(World& world) {
     if (!o->is_baked_in()) request(o->game_object().scene());
   }
   if (stale_.empty()) return;
-  std::vector<const Scene*> scenes;
-  scenes.swap(stale_);
+  scenes_.swap(stale_);
+  stale_.clear();
   for (NavMeshSurface* s : world.find_objects_of_type<NavMeshSurface>()) {
     // A surface that has not baked yet takes the obstacles in when it does.
     if (!s->is_active_and_enabled() || !s->is_baked()) continue;
-    if (std::find(scenes.begin(), scenes.end(), s->game_object().scene()) == scenes.end()) {
+    if (std::find(scenes_.begin(), scenes_.end(), s->game_object().scene()) == scenes_.end()) {
       continue;
     }
-    world.guarded(s, "nav mesh bake", [s] { s->bake(); });
+    world.guarded(s, "nav mesh bake", [this, &world, s] { start_rebuild(world, *s); });
   }
+  scenes_.clear();
 }
 
 void NavObstacleSystem::scene_unloaded(World&, Scene& scene) { std::erase(stale_, &scene); }

@@ -1,14 +1,19 @@
 // NavMeshObstacle: a box that the walkable area leaves out while the obstacle is enabled on an
 // active object (a shut door leaf, a crate pushed into a corridor). Obstacles are baked into the
-// nav mesh of their scene: disabling one bakes its scene's surfaces again at the start of the
+// nav mesh of their scene: disabling one bakes its scene's surfaces again from the start of the
 // next frame, and one that was enabled or moved is baked where it stands once it has stayed
-// still for `time_to_stationary`. Agents then plan on the new mesh.
+// still for `time_to_stationary`. Such a bake runs on a worker thread while the frames go on and
+// is taken in `NavObstacleSystem::kTakeInSeconds` of unscaled time after it began (waiting for
+// the rest then, if any), so what agents see never depends on the worker's timing. Agents then
+// plan on the new mesh.
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/nav/nav_mesh.h"
 #include "engine/physics/geometry.h"
 
 namespace engine {
@@ -51,7 +56,12 @@ class NavMeshObstacle : public Component {
 // surfaces of every scene whose obstacles have changed since their mesh was baked.
 class NavObstacleSystem final : public System {
  public:
+  // How long after an obstacle's change its bake is taken in: long enough for the worker to
+  // build a house's mesh beside the frames, short next to a door's swing.
+  static constexpr double kTakeInSeconds = 0.25;
+
   static NavObstacleSystem& of(World& world) { return world.system<NavObstacleSystem>(); }
+  ~NavObstacleSystem() override;
 
   void input(World& world) override;
 
@@ -67,10 +77,22 @@ class NavObstacleSystem final : public System {
  private:
   friend class NavMeshObstacle;
 
+  // A bake running on the worker for a surface, and when it is taken in.
+  struct Rebuild {
+    Ref<NavMeshSurface> surface;
+    std::future<nav::NavMesh> mesh;
+    double due = 0;
+    const nav::NavMesh* replaces = nullptr;  // a surface baked since then drops this one
+  };
+
   void request(const Scene* scene);
+  void take_in_due(World& world);
+  void start_rebuild(World& world, NavMeshSurface& surface);
 
   std::vector<NavMeshObstacle*> obstacles_;
   std::vector<const Scene*> stale_;
+  std::vector<const Scene*> scenes_;  // kept between frames
+  std::vector<Rebuild> rebuilds_;
 };
 
 }  // namespace engine

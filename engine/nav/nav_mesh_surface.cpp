@@ -39,9 +39,11 @@ std::vector<physics::Shape> NavMeshSurface::collect_geometry() const {
       continue;
     }
     if (!(mask & physics::layer_bit(go.layer()))) continue;
-    // Anything that moves is no part of the level's floor plan.
+    // Anything that moves is no part of the level's floor plan; an obstacle stands for the
+    // colliders of its object and below, whether it blocks now or not.
     if (c->attached_rigidbody() || go.get_component_in_parent<CharacterController>() ||
-        go.get_component_in_parent<NavMeshAgent>()) {
+        go.get_component_in_parent<NavMeshAgent>() ||
+        go.get_component_in_parent<NavMeshObstacle>()) {
       continue;
     }
     shapes.push_back(c->world_shape());
@@ -71,10 +73,10 @@ void NavMeshSurface::bake() {
 void NavMeshSurface::start_bake_in_background() {
   if (mesh_ || pending_.valid()) return;
   // The build reads nothing but these copies, so it may run beside the frame.
-  pending_ = std::async(std::launch::async,
-                        [shapes = collect_geometry(), settings = build_settings()] {
-                          return nav::NavMesh::build(shapes, settings);
-                        });
+  pending_ =
+      std::async(std::launch::async, [shapes = collect_geometry(), settings = build_settings()] {
+        return nav::NavMesh::build(shapes, settings);
+      });
 }
 
 bool NavMeshSurface::background_bake_ready() const {

@@ -50,6 +50,7 @@ class NavMeshSurface : public Component {
 
  private:
   friend class NavSystem;
+  friend class NavObstacleSystem;
   // Waits for a build started in the background, if any, and takes its mesh.
   void finish_background_bake() const;
   bool background_bake_ready() const;

@@ -55,7 +55,7 @@ class NavObstacleTest : public ::testing::Test {
 
   void open_leaf() { hinge_->transform().set_local_euler_angles({0, -90, 0}); }
   void close_leaf() { hinge_->transform().set_local_euler_angles({0, 0, 0}); }
-  void run(float seconds) { world_.run_frames(static_cast<int>(seconds * 60)); }
+  void run(double seconds) { world_.run_frames(static_cast<int>(seconds * 60 + 0.5)); }
 
   World world_{std::make_unique<FixedStepClock>(1.0 / 60)};
   GameObject* hinge_ = nullptr;
@@ -72,8 +72,14 @@ TEST_F(NavObstacleTest, AShutLeafCutsTheRoomsApartAndDisablingItJoinsThemNextFra
 
   obstacle_->set_enabled(false);
   auto before = surface_->nav_mesh();
+  // Baked again beside the frames from the start of the next one, and taken in a fixed time
+  // after that: until then agents keep the mesh they have.
   world_.frame();
-  EXPECT_NE(surface_->nav_mesh(), before);  // baked again at the start of the frame
+  run(NavObstacleSystem::kTakeInSeconds - 0.05);
+  EXPECT_EQ(surface_->nav_mesh(), before);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  run(0.05);
+  EXPECT_NE(surface_->nav_mesh(), before);
   EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
 
   // A disabled obstacle is no obstacle wherever it stands.
@@ -85,6 +91,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
   obstacle_->set_enabled(false);
   open_leaf();
   world_.frame();
+  run(0.3f);
   ASSERT_EQ(west_to_east(), nav::PathStatus::kComplete);
 
   // Enabled while it lies open along the wall: baked there, the doorway stays free.
@@ -93,6 +100,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
   EXPECT_FALSE(obstacle_->is_baked_in());
   run(0.3f);
   EXPECT_TRUE(obstacle_->is_baked_in());
+  run(0.3f);
   EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
 
   // Swung shut over several frames: nothing is baked while it moves, then once it rests.
@@ -102,7 +110,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
     world_.frame();
   }
   EXPECT_EQ(surface_->nav_mesh(), before);
-  run(0.4f);
+  run(0.7f);
   EXPECT_NE(surface_->nav_mesh(), before);
   EXPECT_TRUE(obstacle_->is_baked_in());
   EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
@@ -150,6 +158,21 @@ TEST_F(NavObstacleTest, ObstaclesCountOnlyForSurfacesOfTheirOwnPart) {
   surface_->bake();
   EXPECT_TRUE(obstacle_->is_baked_in());
   EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+}
+
+TEST_F(NavObstacleTest, TheCollidersOfAnObstacleAreLeftToIt) {
+  // A leaf without a body: its solid collider would wall the doorway in for good.
+  world_.destroy_immediate(*hinge_);
+  GameObject& leaf = world_.create_object("still leaf");
+  leaf.transform().set_position({0, 1, 0});
+  leaf.add_component<BoxCollider>().size = {0.05f, 2, 1.6f};
+  auto& obstacle = leaf.add_component<NavMeshObstacle>();
+  obstacle.size = {0.05f, 2, 1.6f};
+  world_.frame();
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  obstacle.set_enabled(false);
+  run(0.3f);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ class NavSystem final : public System {
 
  private:
   friend class NavMeshSurface;
+  friend class NavObstacleSystem;
   friend class NavMeshAgent;
 
   void separate();

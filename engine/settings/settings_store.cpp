@@ -1,10 +1,12 @@
 #include "engine/settings/settings_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -122,10 +124,34 @@ void sync_directory(const std::filesystem::path& dir) {
   ::close(fd);
 }
 
+// One temporary per process, so that two processes saving into one data folder never rename
+// each other's half-written file away.
 std::filesystem::path temp_path_for(const std::filesystem::path& file) {
   std::filesystem::path tmp = file;
-  tmp += ".tmp";
+  tmp += ".tmp" + std::to_string(::getpid());
   return tmp;
+}
+
+// Temporaries left by saves that never reached their rename: the old shared name, and those of
+// processes that are gone (a running one may be saving right now).
+void remove_stale_temporaries(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::string prefix = file.filename().string() + ".tmp";
+  const auto dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!digits.empty()) {
+      const long pid = std::strtol(digits.c_str(), nullptr, 10);
+      if (pid != ::getpid() &&
+          (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+        continue;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(entry.path(), ignored);
+  }
 }
 
 SettingsStore g_memory_store;
@@ -141,7 +167,7 @@ void SettingsStore::load() {
   values_.clear();
   std::error_code ec;
   // A temporary file left by a save that never reached its rename holds nothing we want.
-  std::filesystem::remove(temp_path_for(file_), ec);
+  remove_stale_temporaries(file_);
   if (!std::filesystem::exists(file_, ec)) {
     if (ec) set_aside(ec.message());
     return;
@@ -294,8 +320,9 @@ bool SettingsStore::save() {
   if (before_replace_) before_replace_();
   std::filesystem::rename(tmp, file_, ec);
   if (ec) {
+    const std::string why_rename = ec.message();  // before the clean-up below reuses ec
     std::filesystem::remove(tmp, ec);
-    log::error("The settings could not be saved to \"" + file_.string() + "\": " + ec.message() +
+    log::error("The settings could not be saved to \"" + file_.string() + "\": " + why_rename +
                ".");
     return false;
   }

@@ -1,11 +1,14 @@
 #include "engine/settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 #include "engine/core/log.h"
 
@@ -188,7 +191,7 @@ TEST_F(SettingsStoreTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileIntact) 
     EXPECT_THROW(store.save(), Crash);
   }
   fs::path tmp = file_;
-  tmp += ".tmp";
+  tmp += ".tmp" + std::to_string(::getpid());
   EXPECT_TRUE(fs::exists(tmp));  // the crash left the new contents beside the old file
   EXPECT_EQ(read_raw(file_), before);
   SettingsStore reloaded(file_);
@@ -206,6 +209,55 @@ TEST_F(SettingsStoreTest, FailedSaveReportsAndKeepsTheOldFile) {
   EXPECT_FALSE(store.save());
   ASSERT_EQ(capture.texts(log::Level::Error).size(), 1u);
   EXPECT_EQ(capture.texts(log::Level::Error)[0].rfind("The settings could not be saved to", 0), 0u);
+}
+
+TEST_F(SettingsStoreTest, AFailedReplaceReportsItsOwnError) {
+  SettingsStore store(file_);
+  store.set_int("x", 1);
+  // The target becomes a folder between the write and the rename.
+  store.set_before_replace([&] { fs::create_directories(file_ / "inside"); });
+  log::Capture capture;
+  EXPECT_FALSE(store.save());
+  ASSERT_EQ(capture.texts(log::Level::Error).size(), 1u);
+  const std::string line = capture.texts(log::Level::Error)[0];
+  EXPECT_NE(line.find(std::error_code(EISDIR, std::generic_category()).message()),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(line.find("Success"), std::string::npos) << line;
+}
+
+TEST_F(SettingsStoreTest, EachProcessSavesThroughItsOwnTemporary) {
+  {
+    SettingsStore store(file_);
+    ASSERT_TRUE(store.save());
+  }
+  auto temp_of = [&](long pid) {
+    fs::path p = file_;
+    p += ".tmp" + std::to_string(pid);
+    return p;
+  };
+  // Another process of this data folder is in the middle of its own save.
+  const fs::path other = temp_of(::getppid());
+  std::ofstream(other) << "half";
+  SettingsStore store(file_);
+  store.set_string("name", "mine");
+  bool own_temp_seen = false;
+  store.set_before_replace([&] { own_temp_seen = fs::exists(temp_of(::getpid())); });
+  EXPECT_TRUE(store.save());
+  EXPECT_TRUE(own_temp_seen);
+  EXPECT_EQ(read_raw(other), "half");
+  EXPECT_EQ(SettingsStore(file_).get_string("name"), "mine");
+
+  // At the next start the temporaries of processes that are gone go; a running one's stays.
+  const fs::path gone = temp_of(4194305);  // above any pid Linux hands out
+  fs::path old_name = file_;
+  old_name += ".tmp";
+  std::ofstream(gone) << "x";
+  std::ofstream(old_name) << "x";
+  SettingsStore reopened(file_);
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_FALSE(fs::exists(old_name));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(SettingsStoreTest, TheProcessWideStoreIsTheInstalledOne) {

@@ -238,6 +238,28 @@ TEST_F(JoystickTest, KeysDriveTheStickWhileNoFingerHoldsIt) {
   EXPECT_EQ(stick->axis(), (Vec2{0, 0}));
 }
 
+TEST_F(JoystickTest, AStickOnASwitchedOffCanvasTakesNoKeys) {
+  Canvas& canvas = *root_canvas_of(stick->game_object());
+  in.inject_key("W", true);
+  world.frame();
+  EXPECT_NEAR(stick->axis().y, 1, 1e-4f);
+  canvas.set_enabled(false);
+  EXPECT_FALSE(canvas_shown(stick->game_object()));
+  EXPECT_EQ(stick->axis(), (Vec2{0, 0}));
+  canvas.set_enabled(true);
+  // A nested canvas switched off hides what is under it as well.
+  Canvas& inner = stick->game_object().add_component<Canvas>();
+  inner.set_enabled(false);
+  EXPECT_EQ(stick->axis(), (Vec2{0, 0}));
+  inner.set_enabled(true);
+  EXPECT_TRUE(canvas_shown(stick->game_object()));
+  EXPECT_NEAR(stick->axis().y, 1, 1e-4f);
+  canvas.game_object().set_active(false);
+  EXPECT_EQ(stick->axis(), (Vec2{0, 0}));
+  // Off any canvas a widget is not shown at all.
+  EXPECT_FALSE(canvas_shown(world.create_object("Loose")));
+}
+
 TEST_F(JoystickTest, DeadZoneAndSingleAxis) {
   stick->dead_zone = 0.2f;
   stick->axes = JoystickAxes::Horizontal;

@@ -10,6 +10,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/level_timer_script.h"
 #include "game/gameplay_ui/ui_manager.h"
+#include "kit/npc_behaviour.h"
 
 namespace game {
 
@@ -65,6 +66,11 @@ bool GamePlayHandler::kill_all_completes(std::int32_t level) { return constants(
 
 void GamePlayHandler::awake() { SharedInstance = this; }
 
+LevelTimerScript* GamePlayHandler::level_timer() const {
+  if (LevelTimer) return LevelTimer.get();
+  return LevelTimerScript::Instance.get();
+}
+
 std::int32_t GamePlayHandler::level_number() const { return GameManager::Instance->SelectedLevel; }
 
 LevelSetting& GamePlayHandler::level() {
@@ -116,7 +122,7 @@ void GamePlayHandler::end_cut_scene() {
   auto* camera = PlayerCam->get_component<engine::Camera>();
   if (!camera) throw engine::MissingReference("'" + PlayerCam->path() + "' has no Camera");
   camera->set_enabled(true);
-  if (LevelTimer) LevelTimer->StartCountdown(record.LevelTime);
+  if (LevelTimerScript* timer = level_timer()) timer->StartCountdown(record.LevelTime);
 }
 
 void GamePlayHandler::SkipCutScene() {
@@ -127,8 +133,15 @@ void GamePlayHandler::SkipCutScene() {
   end_cut_scene();
 }
 
-void GamePlayHandler::give_route(engine::GameObject&, engine::GameObject&) {
-  // Bound to the kit's NPC behaviour once the kit is in the build.
+void GamePlayHandler::give_route(engine::GameObject& enemy, kit::WaypointGroup& route) {
+  auto* npc = enemy.get_component<kit::NpcBehaviour>();
+  if (!npc) npc = enemy.get_component_in_children<kit::NpcBehaviour>(true);
+  if (!npc) {
+    // The other enemies of the level still come in.
+    engine::log::error("enemy '" + enemy.path() + "' has a route but no NPC behaviour to walk it");
+    return;
+  }
+  npc->set_route(&route);
 }
 
 void GamePlayHandler::ActivateEnemy() {
@@ -196,7 +209,7 @@ void GamePlayHandler::ActivateEndCam() { start_sequence(StartEndCam()); }
 
 engine::Sequence GamePlayHandler::StartEndCam() {
   // The level is won: its clock no longer runs.
-  if (LevelTimer) LevelTimer->StopCountdown();
+  if (LevelTimerScript* timer = level_timer()) timer->StopCountdown();
   if (LevelSetting& record = level(); record.EndCam) record.EndCam->set_active(true);
   const float wait = end_cam_wait_seconds(level_number());
   if (wait >= 0) co_await engine::wait_realtime(wait);
@@ -218,7 +231,7 @@ void GamePlayHandler::Enemykiller() {
 void GamePlayHandler::OnlevelFailedCalled() {
   if (check) return;
   check = true;
-  if (LevelTimer) LevelTimer->StopCountdown();
+  if (LevelTimerScript* timer = level_timer()) timer->StopCountdown();
   start_sequence(level_failed());
 }
 

@@ -36,7 +36,7 @@ class GamePlayHandler : public engine::Behaviour {
   engine::Ref<engine::GameObject> Marker;
   engine::Ref<engine::GameObject> Knife;
   engine::Ref<engine::GameObject> Gun;
-  // Counts the level's time down from the start of play; optional.
+  // Counts the level's time down from the start of play; when empty, the scene's level timer.
   engine::Ref<LevelTimerScript> LevelTimer;
 
   // Enemies of the level not yet killed.
@@ -78,9 +78,10 @@ class GamePlayHandler : public engine::Behaviour {
 
  private:
   LevelSetting& level();
+  LevelTimerScript* level_timer() const;
   std::int32_t level_number() const;
   void place_player();
-  void give_route(engine::GameObject& enemy, engine::GameObject& route);
+  static void give_route(engine::GameObject& enemy, kit::WaypointGroup& route);
   void end_cut_scene();
   engine::Sequence level_start();
   engine::Sequence hand_out_weapon();

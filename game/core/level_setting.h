@@ -9,6 +9,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/reflection.h"
+#include "kit/waypoint_group.h"
 
 namespace game {
 
@@ -21,9 +22,9 @@ struct LevelSetting {
   std::vector<engine::Ref<engine::GameObject>> Enemies;
   // Parallel to Enemies: start position and rotation of each.
   std::vector<engine::Ref<engine::Transform>> EnemyPosition;
-  // Parallel to Enemies: an object carrying the kit's waypoint group, given to the enemy as its
-  // patrol route; an empty entry leaves that enemy's route as authored.
-  std::vector<engine::Ref<engine::GameObject>> WayPoints;
+  // Parallel to Enemies: the kit's waypoint group given to the enemy as its patrol route; an
+  // empty entry leaves that enemy's route as authored.
+  std::vector<engine::Ref<kit::WaypointGroup>> WayPoints;
   // Start position and rotation of the special enemy; empty when the level has none.
   engine::Ref<engine::GameObject> SpecialEnemyPos;
   engine::Ref<engine::GameObject> SpecialEnemyWay;

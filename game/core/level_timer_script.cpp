@@ -17,6 +17,10 @@ std::string two_digits(int value) {
 
 }  // namespace
 
+engine::Ref<LevelTimerScript> LevelTimerScript::Instance;
+
+void LevelTimerScript::awake() { Instance = this; }
+
 void LevelTimerScript::StartCountdown(float seconds) {
   if (counting_ || seconds <= 0) return;
   // Whole seconds, so that the count meets 0 exactly.

@@ -17,6 +17,11 @@ class LevelTimerScript : public engine::Behaviour {
   // Seconds left; taken from the level record when the countdown starts.
   float RemainingTime = 0;
 
+  // The timer of the current gameplay scene, for an orchestrator whose LevelTimer is not set.
+  static engine::Ref<LevelTimerScript> Instance;
+
+  void awake() override;
+
   // Starts counting `seconds` down; a second start while one runs changes nothing. A level
   // without time (0 or less) is not timed.
   void StartCountdown(float seconds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/settings/settings_store.h"
@@ -58,6 +59,21 @@ void SoundManager::awake() {
   else
     engine::log::warning("SoundManager: the stored value '" + stored + "' under '" +
                          kSoundsSettingsKey + "' is not True or False; sounds stay on.");
+  restore_channels();
+}
+
+void SoundManager::restore_channels() {
+  engine::SettingsStore& stored = engine::settings();
+  for (auto [key, flag, channel] : {std::tuple{kMusicSettingsKey, &_musicEnabled, &music_},
+                                    std::tuple{kEffectsSettingsKey, &_effectEnabled, &effects_}}) {
+    if (!stored.has(key)) continue;
+    bool value = true;
+    if (!parse_bool(stored.get_string(key), value)) continue;
+    *flag = value;
+    switch_channel(*channel, value);
+  }
+  if (stored.has(kMusicVolumeKey)) MusicVolume(stored.get_float(kMusicVolumeKey, 1.0f));
+  if (stored.has(kEffectsVolumeKey)) EffectsVolume(stored.get_float(kEffectsVolumeKey, 1.0f));
 }
 
 void SoundManager::PlayEffect(engine::Ref<engine::AudioClip> _clip) {
@@ -124,26 +140,44 @@ void SoundManager::EnableSounds(bool value) {
 }
 
 void SoundManager::MusicEnabled(bool value) {
+  const bool changed = value != _musicEnabled;
   _musicEnabled = value;
   switch_channel(music_, value);
   resume_channel(music_, music_open());
+  if (changed) {
+    engine::settings().set_string(kMusicSettingsKey, bool_text(value));
+    engine::settings().save();
+  }
 }
 
 void SoundManager::EffectsEnabled(bool value) {
+  const bool changed = value != _effectEnabled;
   _effectEnabled = value;
   switch_channel(effects_, value);
   resume_channel(effects_, effects_open());
+  if (changed) {
+    engine::settings().set_string(kEffectsSettingsKey, bool_text(value));
+    engine::settings().save();
+  }
 }
 
+// A slider calls these at every step of a drag, so they only note the value; it reaches the
+// disk with the next save (the settings panel's close, a switch, the master flag).
 void SoundManager::MusicVolume(float value) {
   _musicVolume = std::max(value, 0.0f);
   _BGAudioSource->set_volume(std::clamp(_musicVolume, 0.0f, 1.0f));
+  engine::settings().set_float(kMusicVolumeKey, _musicVolume);
 }
 
 void SoundManager::EffectsVolume(float value) {
   _effectsVolume = std::max(value, 0.0f);
   _FGAudioSource->set_volume(std::clamp(_effectsVolume, 0.0f, 1.0f));
+  engine::settings().set_float(kEffectsVolumeKey, _effectsVolume);
 }
+
+float SoundManager::music_volume() const { return _BGAudioSource->volume(); }
+
+float SoundManager::effects_volume() const { return _FGAudioSource->volume(); }
 
 void SoundManager::PersistSetting() {
   engine::settings().set_string(kSoundsSettingsKey, bool_text(_soundEnabled));

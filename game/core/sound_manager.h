@@ -1,7 +1,8 @@
 // The one sound manager of the run: background music loops on one source, effects on another.
 // It is reached through Singleton<SoundManager>::Instance(), which creates it on first use.
 // A stored on/off flag gates everything; the music and effects switches each gate and switch
-// their own channel, and a channel switched back on resumes the loop it was playing.
+// their own channel, and a channel switched back on resumes the loop it was playing. The
+// switches are stored as they change, the volumes with the next save of the settings.
 #pragma once
 
 #include "engine/audio/audio_clip.h"
@@ -13,6 +14,12 @@ namespace game {
 class SoundManager : public Singleton<SoundManager> {
  public:
   static constexpr const char* kSoundsSettingsKey = "sounds_settings_key";
+  // The two channel switches ("True"/"False") and the two volumes (floats), kept beside the
+  // master flag and restored when the manager is created.
+  static constexpr const char* kMusicSettingsKey = "music_settings_key";
+  static constexpr const char* kEffectsSettingsKey = "effects_settings_key";
+  static constexpr const char* kMusicVolumeKey = "music_volume_key";
+  static constexpr const char* kEffectsVolumeKey = "effects_volume_key";
 
   engine::Ref<engine::AudioClip> _defaultBGClip;
 
@@ -44,6 +51,9 @@ class SoundManager : public Singleton<SoundManager> {
   // Stored as given but not below 0; applied clamped to 0..1.
   void MusicVolume(float value);
   void EffectsVolume(float value);
+  // The volumes the channels play at now (1 until one is set).
+  float music_volume() const;
+  float effects_volume() const;
   engine::Ref<engine::AudioClip> DefaultBGClip() const { return _defaultBGClip; }
   void DefaultBGClip(engine::Ref<engine::AudioClip> clip) { _defaultBGClip = clip; }
 
@@ -62,6 +72,8 @@ class SoundManager : public Singleton<SoundManager> {
   };
 
   void switch_channel(Channel& channel, bool on);
+  // The channel switches and volumes a player chose in an earlier run.
+  void restore_channels();
   void resume_channel(Channel& channel, bool open);
   bool music_open() const { return _soundEnabled && _musicEnabled; }
   bool effects_open() const { return _soundEnabled && _effectEnabled; }

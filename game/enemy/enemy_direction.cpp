@@ -30,6 +30,7 @@ void EnemyDirection::start() {
   image_ = WayPoint->get_component_in_children<engine::Image>(true);
   rect_ = WayPoint->get_component<engine::RectTransform>();
   shown_metres_ = -1;
+  placed_at_ = {-1, -1};
 }
 
 void EnemyDirection::AssigningPlayer() {
@@ -57,7 +58,15 @@ void EnemyDirection::update() {
 
   if (!IsIndicatorOffTheScreen) marker.set_active(p.z > 0);
 
-  if (rect_) rect_->set_screen_position({x, y});
+  const engine::Vec2 at{x, y};
+  if (rect_ && (at != placed_at_ || rect_->anchored_position() != placed_anchor_ ||
+                screen.width != placed_width_ || screen.height != placed_height_)) {
+    rect_->set_screen_position(at);
+    placed_at_ = at;
+    placed_anchor_ = rect_->anchored_position();
+    placed_width_ = screen.width;
+    placed_height_ = screen.height;
+  }
 
   const float distance = engine::distance(transform().position(), Player->position());
   const long metres = std::lround(distance);

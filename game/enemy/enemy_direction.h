@@ -34,6 +34,11 @@ class EnemyDirection : public engine::Behaviour {
   engine::Ref<engine::RectTransform> rect_;
   // The whole metres the label shows, so the text is rewritten only when they change.
   long shown_metres_ = -1;
+  // Where the marker was last put and the screen it was put on, so a still enemy costs no
+  // layout work.
+  engine::Vec2 placed_at_{-1, -1};
+  engine::Vec2 placed_anchor_;
+  int placed_width_ = 0, placed_height_ = 0;
 };
 
 }  // namespace game

@@ -59,6 +59,22 @@ TEST_F(MarkerTest, FollowsTheEnemyOneUnitAboveItsPivot) {
   EXPECT_EQ(label(), "13m");  // halves round away from zero
 }
 
+// The marker is placed again only when something it depends on changed.
+TEST_F(MarkerTest, ReplacedOnlyWhenTheEnemyTheMarkerOrTheScreenMoved) {
+  frame();
+  auto& rect = *marker().WayPoint->get_component<engine::RectTransform>();
+  const engine::Vec2 anchored = rect.anchored_position();
+  frame();
+  EXPECT_EQ(rect.anchored_position(), anchored);
+  rect.set_anchored_position(anchored + engine::Vec2{50, 0});  // moved by something else
+  frame();
+  EXPECT_NEAR(where().x, 960, 0.01f);
+  world().screen() = {1280, 720};
+  frame();
+  EXPECT_NEAR(where().x, 640, 0.01f);
+  EXPECT_NEAR(where().y, 360, 0.01f);
+}
+
 TEST_F(MarkerTest, EnemyBehindTheCameraIsHidden) {
   enemy_at({0, 0, -30});
   frame();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_manager.h"
@@ -11,6 +13,7 @@
 #include "game/core/sound_manager.h"
 #include "game/enemy/enemy_test_support.h"
 #include "game/gameplay_ui/ui_manager.h"
+#include "kit/hit_points.h"
 
 namespace game {
 namespace {
@@ -169,7 +172,7 @@ TEST_F(ClownTest, CatchHidesThePlayerSlowsTimeAndFailsTheLevelAfterRealSeconds) 
   EXPECT_TRUE(c.PlayerCaptured);
   EXPECT_TRUE(c.UpdateCheck);
   EXPECT_FLOAT_EQ(world().time().time_scale, 0.5f);
-  for (const char* id : {"hud", "fps", "visible", "weapon"}) EXPECT_FALSE(shown(id)) << id;
+  EXPECT_EQ(enemy_test::switched_off(), (Strings{"HUD", "FPSPlayer", "VisibleBody", "WeaponBody"}));
   EXPECT_TRUE(shown("deathcam"));
   EXPECT_EQ(played("JumpScars"), 1);
   EXPECT_TRUE(anim().is_in_state("Attack"));
@@ -278,6 +281,19 @@ TEST_F(ClownTest, NoWayPostsStandsIdleAndNeverCatches) {
   EXPECT_EQ(sirens(), 0);
 }
 
+// Its idle clip's event calls Attack at the end of each lap: a clown without posts lunges where
+// it stands, and the lunge plays out although "idle" is set on every frame.
+TEST_F(ClownTest, WithoutPostsItLungesWhereItStands) {
+  for (const char* id : {"way0", "way1", "way2"}) object(id).set_tag("Untagged");
+  world().run_for(2.5);  // one idle lap is 2.4 s
+  EXPECT_TRUE(anim().is_in_state("Attack"));
+  world().run_for(1);
+  EXPECT_TRUE(anim().is_in_state("Attack"));
+  world().run_for(1);
+  EXPECT_FALSE(anim().is_in_state("Attack"));
+  EXPECT_EQ(clown().currentState, EnemyStates::Idle);
+}
+
 TEST_F(ClownTest, DeadPlayerDiesAndRunsTheClosingCamera) {
   put("player", {0, 0, -12});
   frames(10);
@@ -291,6 +307,56 @@ TEST_F(ClownTest, DeadPlayerDiesAndRunsTheClosingCamera) {
   EXPECT_TRUE(anim().is_in_state("Dead"));
   EXPECT_GT(real_time_when_shown("complete", 10), 0);
   EXPECT_FALSE(shown("failed"));
+}
+
+// Killed through its hit points, the clown dies as DeadPlayer has it: the level completes.
+TEST_F(ClownTest, KilledByDamageItDiesAndTheLevelCompletes) {
+  put("player", {0, 0, -12});
+  frames(10);
+  kit::HitPoints& hp = component<kit::HitPoints>("clown");
+  hp.take_damage(30);
+  EXPECT_TRUE(clown().EnemyAlive);
+  hp.take_damage(30);
+  EXPECT_FALSE(clown().EnemyAlive);
+  frame();
+  EXPECT_TRUE(anim().is_in_state("Dead"));
+  EXPECT_EQ(played("PlayerDead"), 1);
+  EXPECT_GT(real_time_when_shown("complete", 10), 0);
+}
+
+// The clips pose the model's own parts: the legs swing while it walks.
+TEST_F(ClownTest, TheWalkSwingsTheLegsInTurn) {
+  engine::Transform& left = *object("clown").transform().find("ClownModel/Hips/LeftLeg");
+  engine::Transform& right = *object("clown").transform().find("ClownModel/Hips/RightLeg");
+  float most = 0;
+  for (int i = 0; i < 40; ++i) {
+    frame();
+    const float l = left.local_euler_angles().x, r = right.local_euler_angles().x;
+    auto signed_deg = [](float a) { return a > 180 ? a - 360 : a; };
+    most = std::max(most, std::abs(signed_deg(l)));
+    EXPECT_NEAR(signed_deg(l), -signed_deg(r), 0.5f);
+  }
+  EXPECT_TRUE(anim().is_in_state("Walk"));
+  EXPECT_GT(most, 15);
+}
+
+// At the catch the death camera takes over the view and closes in on the clown's face.
+TEST_F(ClownTest, TheDeathCameraClosesInOnTheClownsFace) {
+  put("player", {0, 0, -10});
+  frame();
+  put("player", at("clown") + engine::Vec3{0, 0, -2.5f});
+  frame();
+  ASSERT_TRUE(clown().PlayerCaptured);
+  EXPECT_EQ(world().system<engine::RenderSystem>().view_camera(),
+            &component<engine::Camera>("deathcam"));
+  world().run_for(3.4);  // 1.7 s of scaled time: the path's last stop is at 1.6
+  engine::Transform& cam = object("deathcam").transform();
+  EXPECT_NEAR(engine::distance(cam.local_position(), {0.05f, 1.9f, 1.75f}), 0, 0.01f);
+  const engine::Vec3 face =
+      object("clown").transform().find("ClownModel/Torso/Head/Skull")->position();
+  const engine::Vec3 towards = (face - cam.position()).normalized();
+  EXPECT_GT(engine::dot(cam.forward(), towards), 0.98f);
+  EXPECT_LT(engine::distance(face, cam.position()), 1.6f);
 }
 
 TEST_F(ClownTest, AttackSetsTheTrigger) {

@@ -27,6 +27,7 @@
 #include "game/core/register_core_types.h"
 #include "game/enemy/register_enemy_types.h"
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "kit/register_types.h"
 
 namespace game::enemy_test {
 
@@ -34,6 +35,16 @@ inline std::filesystem::path source_dir() {
   const char* root = std::getenv("CREAK_SOURCE_DIR");
   return root ? root : ".";
 }
+
+// Notes the objects switched off, in order, for tests of what a step hides and when.
+inline std::vector<std::string>& switched_off() {
+  static std::vector<std::string> names;
+  return names;
+}
+struct OffProbe : engine::Behaviour {
+  void on_disable() override { switched_off().push_back(game_object().name()); }
+  static void describe(engine::TypeBuilder<OffProbe>&) {}
+};
 
 inline void register_types() {
   engine::TypeRegistry& r = engine::types();
@@ -44,15 +55,18 @@ inline void register_types() {
   engine::register_ui_types(r);
   engine::physics::register_types(r);
   engine::nav::register_types(r);
+  kit::register_types(r);
   register_core_types(r);
   register_gameplay_ui_types(r);
   register_enemy_types(r);
+  r.add<OffProbe>("OffProbe");
 }
 
 class EnemyWorld : public ::testing::Test {
  protected:
   void SetUp() override {
     register_types();
+    switched_off().clear();
     world_ = std::make_unique<engine::World>(std::make_unique<engine::FixedStepClock>(1.0 / 60));
     for (const auto& p :
          scenes().open_build(source_dir() / "game" / "enemy" / "testdata" / "build.json"))

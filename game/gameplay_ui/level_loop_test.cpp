@@ -28,6 +28,8 @@
 #include "game/gameplay_ui/register_gameplay_ui_types.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/gameplay_ui/watch_video_handler.h"
+#include "kit/npc_behaviour.h"
+#include "kit/register_types.h"
 #include "sdk/ads/networks.h"
 
 namespace game {
@@ -41,6 +43,7 @@ void register_once() {
     engine::register_audio_types(r);
     engine::register_render_types(r);
     engine::register_ui_types(r);
+    kit::register_types(r);
     register_core_types(r);
     register_gameplay_ui_types(r);
     ads_test::register_types_once();
@@ -142,6 +145,8 @@ TEST_F(LevelLoopTest, TheCardTypesTheLevelsDescriptionAndOkStartsTheLevel) {
   EXPECT_EQ(obj("enemy1").transform().position(), (engine::Vec3{5, 0, 5}));
   EXPECT_EQ(obj("player").transform().position(), (engine::Vec3{1, 0, 2}));
   EXPECT_EQ(orchestrator().currentEnemy, 2);
+  // The first enemy walks the level's route; the second keeps its own.
+  EXPECT_EQ(comp<kit::NpcBehaviour>("enemy1").waypoints.get(), &comp<kit::WaypointGroup>("route"));
   EXPECT_TRUE(obj("lever").active_self());
   EXPECT_TRUE(obj("cutcams").active_self());
 }
@@ -427,6 +432,7 @@ TEST_F(LevelLoopTest, ResultFillsTakeTwiceAsLongAtHalfSpeed) {
 
 TEST_F(LevelLoopTest, AddScoreAndCash) {
   open_level(2);
+  EXPECT_EQ(comp<engine::Text>("cash").text, "7");  // the record's cash, from the first frame
   const int score = data().TotalScores;
   ui().AddScore();
   ui().AddScore();
@@ -457,6 +463,49 @@ TEST_F(LevelLoopTest, ABadLevelNumberGoesBackToTheMainMenu) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("level 9"), std::string::npos) << errors[0];
   EXPECT_EQ(world.active_scene().name(), "MainMenu");
+}
+
+TEST_F(LevelLoopTest, TheLevelTimeRunsFromTheStartOfPlayAndTimeUpOffersTheContinue) {
+  open_level(5);
+  orchestrator().GameLevel[4].LevelTime = 65;
+  run(0.3);
+  ui().ObjectPannelOKBtnClick();
+  run_while_not([&] { return hud_canvas_on(); });
+  const double t0 = now();
+  auto shown = [&] {
+    return comp<engine::Text>("timer_min").text + ":" + comp<engine::Text>("timer_sec").text;
+  };
+  EXPECT_EQ(shown(), "01:05");
+  run_until(t0 + 6 + kFrame);
+  EXPECT_EQ(shown(), "00:59");
+
+  // Paused, the clock stands (it counts scaled time).
+  ui().OnGamePausePannelShow();
+  run(1.2);
+  ASSERT_FLOAT_EQ(world.time().time_scale, 0.0f);
+  const std::string paused = shown();
+  run(10);
+  EXPECT_EQ(shown(), paused);
+  ui().OnGameResume();
+  run(1);
+
+  run_while_not([&] { return obj("offer").active_self(); }, 70);
+  EXPECT_EQ(shown(), "00:00");
+  EXPECT_FALSE(obj("hud").active_self());
+  // 65 s of play, and the 10.2 s the game stood still once the pause buttons were in.
+  EXPECT_NEAR(now() - t0, 65 + 10.2, 2 * kFrame);
+}
+
+TEST_F(LevelLoopTest, ALevelThatEndsStopsItsClock) {
+  open_level(5);
+  orchestrator().GameLevel[4].LevelTime = 20;
+  run(0.3);
+  ui().ObjectPannelOKBtnClick();
+  run(2);
+  orchestrator().OnlevelFailedCalled();
+  run(30);
+  EXPECT_FALSE(obj("offer").active_self());
+  EXPECT_TRUE(obj("failed").active_self());
 }
 
 // The continue offer against the real house networks: the manager lives beside the level, as it
@@ -538,6 +587,50 @@ TEST_F(ContinueTest, AVideoWatchedToItsEndContinuesOnceAndAnEarlyCloseGrantsNoth
   run(6);
   MonetizationManager::instance->HandleShowResult(sdk::ads::ShowResult::Finished);
   EXPECT_EQ(granted, 1);
+}
+
+// The same offer when only the first network has a video: its reward continues the level.
+class FirstNetworkContinueTest : public LevelLoopTest {
+ protected:
+  void SetUp() override {
+    LevelLoopTest::SetUp();
+    sdk::ads::HouseAdConfig c;
+    c.first = {1, 0.5, 5};
+    c.tessel = {0, 0.5, 5};  // the second network never fills
+    c.units = {{"reward", sdk::ads::AdFormat::Rewarded, {"coins", 3}}};
+    sdk::ads::Creative rewarded{"r", sdk::ads::AdFormat::Rewarded, "R", "", "", ""};
+    rewarded.seconds = 3;
+    c.creatives = {rewarded};
+    presenter = &ads_test::install_recorded_house_ads(world, c);
+    auto& ads = world.create_object("Ads");
+    ads.set_active(false);
+    ads.add_component<MonetizationManager>().RewardedAdID = "reward";
+    ads.set_active(true);
+    world.frame();
+    MonetizationManager::instance->LoadRewardedVideoAD();
+  }
+  sdk::ads::RecordingPresenter* presenter = nullptr;
+};
+
+TEST_F(FirstNetworkContinueTest, TheFirstNetworksRewardContinuesTheLevelOnce) {
+  int granted = 0;
+  start_level(4);
+  run(6);
+  ui().OnWatchVideoSuccessfully.add_listener([&] { ++granted; });
+  ui().OnTimesUp.invoke();
+  run(1.5);
+  ASSERT_FLOAT_EQ(world.time().time_scale, 0.0f);
+  ui().watchRewardedVideo();
+  run(0.5);
+  ASSERT_TRUE(presenter->fullscreen().has_value());
+  run(3.5);
+  presenter->press_close();
+  run(1);
+  EXPECT_EQ(granted, 1);
+  EXPECT_FLOAT_EQ(world.time().time_scale, 1.0f);
+  EXPECT_FALSE(obj("offer").active_self());
+  EXPECT_TRUE(obj("hud").active_self());
+  EXPECT_FALSE(obj("timer").active_self());  // no time limit from here on
 }
 
 }  // namespace

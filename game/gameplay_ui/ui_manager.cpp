@@ -11,6 +11,7 @@
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_play_handler.h"
+#include "game/core/level_timer_script.h"
 #include "game/core/objective_handler.h"
 #include "game/core/sound_manager.h"
 #include "game/gameplay_ui/level_complete_handler.h"
@@ -91,6 +92,8 @@ void UIManager::start() {
     return;
   }
 
+  // The counter shows the record's cash from the first frame, not only after the first change.
+  if (Cashtxt) Cashtxt->text = std::to_string(Gdata->Cash);
   if (level > 1) ShootingPanel->set_active(true);
   OnObjectivePannelShow();
   auto sound = Singleton<SoundManager>::Instance();
@@ -258,6 +261,9 @@ void UIManager::watched_video() {
       .on_complete([this] {
         WatchVideoPannel->set_active(false);
         hud().set_active(true);
+        // The level plays on without a time limit, so its clock leaves the HUD.
+        if (LevelTimerScript* timer = LevelTimerScript::Instance.get())
+          timer->game_object().set_active(false);
       });
 }
 

@@ -102,29 +102,32 @@ void ChangeDot::update() {
 void ChangeDot::OnGrabObjectButtonClick() {
   engine::log::info("Grabber");
   if (!GrabObject) return;
-  {
-    engine::GameObject& item = *GrabObject;
-    const std::string name = item.name();
-    if (name == "Pickup") {
-      --LevelPickables;
-      interaction::component_of<kit::WeaponPickup>(item).PickUp();
-      handler().ItemToSteal();
-      interaction::play_effect(&AudioClipsSource::grab);
-      if (interaction::selected_level() == 1) UIManager::Instance->ShootingPanel->set_active(true);
-    } else if (name == "Doll" || name == "Bear") {
-      --LevelPickables;
-      interaction::component_of<ItemToGrab>(item).GrabThisItem();
-      handler().ItemToSteal();
-      interaction::play_effect(&AudioClipsSource::grab);
-    } else if (name == "Ammo_AK47") {
-      engine::log::info("Check C=Grabber");
-      --LevelPickables;
-      interaction::component_of<kit::AmmoPickup>(item).PickUp();
-      handler().ItemToSteal();
-      interaction::play_effect(&AudioClipsSource::grab);
-    }
+  engine::GameObject& item = *GrabObject;
+  const std::string& name = item.name();
+  // Each take finds its component first, so an item that scene data left without one is
+  // reported before anything is counted.
+  if (name == "Pickup") {
+    auto& pickup = interaction::component_of<kit::WeaponPickup>(item);
+    --LevelPickables;
+    pickup.PickUp();
+    handler().ItemToSteal();
+    interaction::play_effect(&AudioClipsSource::grab);
+    if (interaction::selected_level() == 1) UIManager::Instance->ShootingPanel->set_active(true);
+  } else if (name == "Doll" || name == "Bear") {
+    auto& stolen = interaction::component_of<ItemToGrab>(item);
+    --LevelPickables;
+    stolen.GrabThisItem();
+    handler().ItemToSteal();
+    interaction::play_effect(&AudioClipsSource::grab);
+  } else if (name == "Ammo_AK47") {
+    engine::log::info("Check C=Grabber");
+    auto& ammo = interaction::component_of<kit::AmmoPickup>(item);
+    --LevelPickables;
+    ammo.PickUp();
+    handler().ItemToSteal();
+    interaction::play_effect(&AudioClipsSource::grab);
   }
-  int level = interaction::selected_level();
+  const int level = interaction::selected_level();
   if ((level == 1 || level == 3 || level == 4) && LevelPickables <= 0) handler().ActivateEndCam();
 }
 

@@ -306,6 +306,16 @@ TEST_F(ChangeDotTest, OtherNamesAndAnEmptyTargetTakeNothing) {
   EXPECT_EQ(effects("Door"), 0u);
 }
 
+TEST_F(ChangeDotTest, AStealableItemWithoutItsComponentIsReportedAndNotCounted) {
+  play_level(3);
+  add_item(3, "Doll");
+  ahead("Doll", 2, kInteractableLayer, "Usable");  // no ItemToGrab
+  world.frame();
+  EXPECT_THROW(probe->OnGrabObjectButtonClick(), engine::MissingReference);
+  EXPECT_EQ(probe->LevelPickables, 1);
+  EXPECT_EQ(effects("grab"), 0u);
+}
+
 TEST_F(ChangeDotTest, TheLeverPowersTheHouse) {
   play_level(2);
   engine::GameObject& fuse = inactive("FuseBox");

@@ -84,5 +84,19 @@ TEST_F(KeyShortcutTest, TheKeyReachesOnlyAButtonATapWouldReach) {
   }
 }
 
+TEST_F(KeyShortcutTest, ButtonsSharingAKeyTakeOnePressBetweenThem) {
+  int other_clicks = 0;
+  engine::Button& other =
+      make_button(*canvas, "InteractableButon", {300, 200}, {120, 120}, other_clicks);
+  other.game_object().add_component<KeyShortcut>().key = "E";
+  press("E");
+  EXPECT_EQ(clicks + other_clicks, 1);
+  EXPECT_EQ(clicks, 1);  // the first in scene order
+  // With the first one hidden, the key reaches the other.
+  button->game_object().set_active(false);
+  press("E");
+  EXPECT_EQ(other_clicks, 1);
+}
+
 }  // namespace
 }  // namespace game

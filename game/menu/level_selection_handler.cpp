@@ -1,5 +1,7 @@
 #include "game/menu/level_selection_handler.h"
 
+#include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/ui/selectable.h"
 #include "game/ads/monetization_manager.h"
 #include "game/core/game_manager.h"
@@ -13,6 +15,14 @@ void LevelSelectionHandler::unlock_button(std::size_t index) {
   auto* button = level.get_component<engine::Button>();
   if (!button) throw engine::MissingReference("level button '" + level.path() + "' has no Button");
   button->interactable = true;
+}
+
+void LevelSelectionHandler::update() {
+  engine::Input* input = game_object().world().find_system<engine::Input>();
+  if (!input || !input->key_pressed("Escape")) return;
+  // Used up here: the main menu's exit confirmation must not take the same press as well.
+  input->claim_key("Escape");
+  BackButtonClick();
 }
 
 void LevelSelectionHandler::start() {

@@ -26,6 +26,8 @@ class LevelSelectionHandler : public engine::Behaviour {
   // Unlocks from the record and takes the big banner away. Overlays and buttons beyond the
   // scene's arrays (every level done) are simply not there to unlock.
   void start() override;
+  // The device's back key (Escape) is the back button here.
+  void update() override;
 
   void LevelButtonPressed(std::int32_t val);
   void NextButtonClick();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/input.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -164,6 +166,25 @@ TEST_F(SelectionScene, BackGoesToTheMainMenuWithAClick) {
   EXPECT_EQ(clicks(), before + 1);
   world().frame();
   EXPECT_EQ(world().active_scene().name(), "MainMenu");
+}
+
+TEST_F(SelectionScene, TheBackKeyIsTheBackButton) {
+  enter("MainMenu");
+  enter("LevelSelection");
+  const int before = clicks();
+  auto& input = world().system<engine::Input>();
+  input.inject_key("Escape", true);
+  world().frame();
+  EXPECT_EQ(clicks(), before + 1);
+  run(0.2);  // a phone's press lasts a few frames
+  EXPECT_EQ(world().active_scene().name(), "MainMenu");
+  // The same press does not go on to ask whether to leave the game.
+  EXPECT_FALSE(object("exit_bg").active_in_hierarchy());
+  input.inject_key("Escape", false);
+  world().frame();
+  input.inject_key("Escape", true);
+  world().frame();
+  EXPECT_TRUE(object("exit_bg").active_in_hierarchy());  // a new one does
 }
 
 }  // namespace

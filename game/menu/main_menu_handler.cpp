@@ -53,6 +53,7 @@ void MainMenuHandler::start() {
   tween::scale(PlayButton->transform(), 0.95f, 0.75f)
       .loops(engine::kInfiniteLoops, engine::LoopType::Yoyo);
   sound().PlayBackgroundMusic(AudioClipsSource::Instance->MainMenuClip);
+  show_sound_state();
   MonetizationManager& ads = *MonetizationManager::instance;
   ads.showBannerAd();
   ads.ShowBigBannerAd();
@@ -66,8 +67,30 @@ void MainMenuHandler::PlayButtonClick() {
   MonetizationManager::instance->ShowGoogleInterstitialMediation();
 }
 
+void MainMenuHandler::show_sound_state() {
+  SoundManager& s = sound();
+  musicStatus = s.MusicEnabled();
+  effectStatus = s.EffectsEnabled();
+  // The scene's pictures show both switches on; only a switch that is off needs its own.
+  auto show = [](const engine::Ref<engine::Button>& button, bool on,
+                 const engine::Ref<engine::Sprite>& enable,
+                 const engine::Ref<engine::Sprite>& disable) {
+    if (!button || (!enable && !disable)) return;
+    engine::Image& image = image_of(*button);
+    if (!on)
+      image.override_sprite = disable;
+    else if (image.override_sprite && image.override_sprite == disable)
+      image.override_sprite = enable;
+  };
+  show(MusicButton, musicStatus, MusicButtonEnable, MusicButtonDisable);
+  show(EffectsButton, effectStatus, EffectButtonEnable, EffectButtonDisable);
+  if (MusicSlider) MusicSlider->set_value_without_notify(s.music_volume());
+  if (SoundSlider) SoundSlider->set_value_without_notify(s.effects_volume());
+}
+
 void MainMenuHandler::SettingsButtonClick() {
   engine::GameObject& panel = *SettingPannel;
+  show_sound_state();
   panel.set_active(true);
   tween::scale(panel.transform(), 1.0f, 0.02f).link(*this).on_complete([this] {
     tween::local_move_x(card_of(*SettingPannel), kCardOpenX, 1.2f).link(*this).on_complete([this] {

@@ -87,6 +87,9 @@ class MainMenuHandler : public engine::Behaviour, public MainMenuLink {
   static void describe(engine::TypeBuilder<MainMenuHandler>& t);
 
  private:
+  // The switches' flags and pictures and the sliders as the sound manager has them now: an
+  // earlier visit of the menu, or an earlier run, may have changed them.
+  void show_sound_state();
   // Inverts `status` and, unless neither sprite is set, shows it on the button, switches the
   // channel and logs "<label>True" or "<label>False".
   void flip_switch(bool& status, const engine::Ref<engine::Button>& button,

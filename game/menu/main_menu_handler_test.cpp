@@ -187,6 +187,58 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Effects Status", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainMenuTest, TheSettingsPanelShowsTheSoundAsItIsAfterAVisitElsewhereAndARestart) {
+  enter("MainMenu");
+  settle();
+  menu().SettingsButtonClick();
+  run(2.5);
+  component<engine::Button>("music_button").press();
+  component<engine::Button>("effects_button").press();
+  component<engine::Slider>("music_slider").set_value(0.3f);
+  component<engine::Slider>("sound_slider").set_value(0.6f);
+  component<SettingPanelHandler>("settings").CloseSettingPanel();
+  run(3.0);
+
+  auto expect_panel_shows_the_choices = [&](const char* when) {
+    SCOPED_TRACE(when);
+    menu().SettingsButtonClick();
+    run(2.5);
+    EXPECT_FALSE(menu().musicStatus);
+    EXPECT_FALSE(menu().effectStatus);
+    EXPECT_EQ(component<engine::Image>("music_button").override_sprite->name(), "MenuSwitchOff");
+    EXPECT_EQ(component<engine::Image>("effects_button").override_sprite->name(),
+              "MenuSwitchOff");
+    EXPECT_FLOAT_EQ(component<engine::Slider>("music_slider").value, 0.3f);
+    EXPECT_FLOAT_EQ(component<engine::Slider>("sound_slider").value, 0.6f);
+    EXPECT_FALSE(sound().MusicEnabled());
+    EXPECT_FALSE(sound().EffectsEnabled());
+    EXPECT_FLOAT_EQ(sound().music_volume(), 0.3f);
+    EXPECT_FLOAT_EQ(sound().effects_volume(), 0.6f);
+  };
+  enter("LevelSelection");
+  enter("MainMenu");
+  expect_panel_shows_the_choices("back from level selection");
+
+  // The next run starts from what was stored; the master flag keeps its own key and meaning.
+  EXPECT_EQ(store_.get_string("sounds_settings_key", "unset"), "True");
+  EXPECT_EQ(store_.get_string("music_settings_key"), "False");
+  EXPECT_EQ(store_.get_string("effects_settings_key"), "False");
+  world_.reset();
+  forget_registrations();
+  world_ = std::make_unique<engine::World>();
+  for (const auto& p : scenes().open_build(menu_test::source_dir() / "content" / "build.json"))
+    ADD_FAILURE() << p.text();
+  auto config =
+      sdk::ads::HouseAdConfig::load((menu_test::source_dir() / "content/ads/house_ads.json").string());
+  ASSERT_TRUE(config.has_value());
+  sdk::ads::install_house_networks(*world_, *config);
+  enter("MainMenu");
+  expect_panel_shows_the_choices("after a restart");
+  // And the first press of a switch now turns it on.
+  menu().MusicEnable();
+  EXPECT_TRUE(channel("(AudioSource)BG").enabled());
+}
+
 struct SliderCase {
   const char* name;
   const char* slider;

@@ -352,6 +352,24 @@ TEST_F(ExitTest, HoldingTheKeyKeepsRestartingTheOpeningAndRunsWhilePaused) {
   EXPECT_TRUE(all_shown());
 }
 
+TEST_F(ExitTest, BehindAFullScreenAdTheBackKeyClosesTheAdAndNeverReachesTheMenu) {
+  run(1.0);  // the menu's interstitial has loaded
+  MonetizationManager::instance->ShowGoogleInterstitialMediation();
+  world().frame();
+  ASSERT_TRUE(ads_->fullscreen());
+  back_key(true);
+  EXPECT_FALSE(ads_->fullscreen());  // a phone's back closes the ad
+  run(0.6);                          // held on: still the ad's press, not the menu's
+  back_key(false);
+  run(0.6);
+  EXPECT_TRUE(all_hidden());
+  // The next press is the menu's again.
+  back_key(true);
+  back_key(false);
+  run(0.55);
+  EXPECT_TRUE(all_shown());
+}
+
 TEST_F(ExitTest, YesQuits) {
   engine::app::reset_quit_requested();
   component<EixtManager>("exit_manager").ExitYesBtn();

@@ -111,6 +111,7 @@ class MenuScenesTest : public MenuFixture {
 
 TEST_F(MenuScenesTest, MainMenuControlsAreReachableAtRest) {
   enter("MainMenu");
+  settle();  // logged in: the leaderboard has arrived and its button can be pressed
   run(5.0);  // the cross-promotion block has appeared, the banners have loaded
   expect_controls_reachable("main menu", 2);
 }

@@ -1,5 +1,7 @@
 #include "game/menu/setting_panel_handler.h"
 
+#include "game/core/sound_manager.h"
+
 #include "engine/tween/tween.h"
 #include "game/menu/main_menu_handler.h"
 #include "game/menu/menu_support.h"
@@ -28,6 +30,8 @@ void SettingPanelHandler::OpenSettingPanel() {
 
 void SettingPanelHandler::CloseSettingPanel() {
   play_click();
+  // What the panel changed (the volumes among it) is kept for the next run.
+  Singleton<SoundManager>::Instance()->PersistSetting();
   step(*BackButton, 0.0f, *this).on_complete([this] {
     step(*Music, 0.0f, *this).on_complete([this] {
       step(*Sound, 0.0f, *this).on_complete([] { MainMenuHandler::Instance->SettingBackButtn(); });

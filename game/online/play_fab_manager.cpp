@@ -324,7 +324,7 @@ void PlayFabManager::SendGameData() {
   const std::string text = saved_record_text(*Gdata);
   engine::SettingsStore& stored = engine::settings();
   stored.set_string(kGameData, text);
-  stored.save();
+  if (!stored.save()) log::error("GameData could not be saved on the device");
   log::info(text);
   try {
     SaveUserCustomDatatoServer(kGameData, text);

@@ -634,6 +634,19 @@ TEST_F(PlayFabManagerTest, ALeaderboardOfAStatisticNobodyHasIsEmpty) {
   EXPECT_EQ(m.menu->ready, ready);
 }
 
+TEST_F(PlayFabManagerTest, ASaveTheDeviceRefusesIsLogged) {
+  std::filesystem::create_directories(data_dir_);
+  std::ofstream(data_dir_ / "blocker") << "a file, not a folder";
+  engine::SettingsStore blocked(data_dir_ / "blocker" / "settings.json");
+  engine::set_settings(&blocked);
+  MenuScene m = open_menu(Login::PC);
+  settle();
+  m.manager->SendGameData();
+  EXPECT_GE(log_.count("GameData could not be saved on the device"), 1u);
+  engine::set_settings(&store_);
+  world_.reset();
+}
+
 TEST_F(PlayFabManagerTest, ExistingAccountWithoutDataIsLoggedAndLeftAlone) {
   seed_game_account(std::nullopt);
   MenuScene m = open_menu(Login::PC);

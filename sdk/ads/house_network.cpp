@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 
 namespace sdk::ads {
 namespace {
@@ -160,6 +161,11 @@ class HouseCore : public std::enable_shared_from_this<HouseCore> {
     presenter_->show_fullscreen(id, kind, creative, std::move(callbacks));
     tick_fullscreen();
     return id;
+  }
+
+  // As the player closing it (a rewarded ad cut short is not completed).
+  void close_fullscreen() {
+    if (session_) end_fullscreen(session_->id, false);
   }
 
   void end_fullscreen(AdId id, bool countdown_over) {
@@ -770,6 +776,15 @@ FirstNetwork& HouseAds::first() { return core_->first(); }
 TesselNetwork& HouseAds::tessel() { return core_->tessel(); }
 bool HouseAds::fullscreen_showing() const { return core_->fullscreen_showing(); }
 void HouseAds::input(engine::World&) { core_->run_due(); }
+
+void HouseAds::pre_update(engine::World& world) {
+  if (!core_->fullscreen_showing()) return;
+  engine::Input* input = world.find_system<engine::Input>();
+  if (!input || !input->key_held("Escape")) return;
+  const bool fresh = input->key_pressed("Escape");
+  input->claim_key("Escape");
+  if (fresh) core_->close_fullscreen();
+}
 
 HouseAds& house_ads(engine::World& world) {
   if (auto* existing = world.find_system<HouseAds>()) return *existing;

@@ -39,6 +39,9 @@ class HouseAds final : public engine::System {
   bool fullscreen_showing() const;
 
   void input(engine::World& world) override;
+  // The back key (Escape) belongs to a full-screen ad while it is up: a press closes it as its
+  // close button would, and the game behind never sees the key.
+  void pre_update(engine::World& world) override;
 
  private:
   std::shared_ptr<HouseCore> core_;

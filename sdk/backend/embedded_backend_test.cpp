@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -22,6 +23,36 @@ std::string login(EmbeddedBackend& backend, bool create) {
                });
   backend.wait_idle();
   return ticket;
+}
+
+TEST(EmbeddedBackend, ItsDatabaseFilesAreTheOwnersAlone) {
+  char pattern[] = "/tmp/creak_embedded_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const mode_t old_mask = ::umask(022);  // what most desktops run with
+  auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  };
+  for (bool made_earlier : {false, true}) {
+    SCOPED_TRACE(made_earlier ? "left world-readable by an earlier run" : "new");
+    const std::string path = EmbeddedBackend::database_in(dir / (made_earlier ? "old" : "new"));
+    if (made_earlier) {
+      { EmbeddedBackend first(config(path)); }
+      for (const char* suffix : {"", "-wal", "-shm"})
+        if (std::filesystem::exists(path + suffix)) ::chmod((path + suffix).c_str(), 0644);
+    }
+    EmbeddedBackend backend(config(path));
+    ASSERT_FALSE(login(backend, true).empty());  // written: the WAL files exist now
+    EXPECT_EQ(mode(path), 0600);
+    for (const char* suffix : {"-wal", "-shm"}) {
+      if (std::filesystem::exists(path + suffix)) {
+        EXPECT_EQ(mode(path + suffix), 0600) << suffix;
+      }
+    }
+  }
+  ::umask(old_mask);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(EmbeddedBackend, FinishesEverySentCallBeforeStopping) {

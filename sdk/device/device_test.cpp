@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
 #include "sdk/device/atomic_file.h"
 
 namespace sdk::device {
@@ -33,14 +40,66 @@ TEST_F(DeviceTest, UniqueIdIsMadeOnceAndKept) {
   EXPECT_NE(Device(root_ / "elsewhere").unique_id(), id);
 }
 
-TEST_F(DeviceTest, DamagedIdFileIsReplaced) {
-  for (const char* damaged : {"", "not an id", "0123456789ABCDEF0123456789ABCDEF",
-                              "0123456789abcdef0123456789abcdef\n"}) {
-    write_file_atomically(root_ / "device_id", damaged);
-    const std::string id = Device(root_).unique_id();
-    EXPECT_TRUE(is_hex_id(id)) << damaged;
-    EXPECT_EQ(read_file(root_ / "device_id"), id);
+TEST_F(DeviceTest, ADamagedOrLostIdIsRestoredFromItsCopyAndSaysSo) {
+  const std::string id = Device(root_).unique_id();
+  const auto file = root_ / "device_id";
+  const auto copy = root_ / "device_id.copy";
+  EXPECT_EQ(read_file(copy), id);
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"empty", [&] { write_file_atomically(file, ""); }, "was damaged; restored from its copy"},
+      {"text", [&] { write_file_atomically(file, "not an id"); }, "was damaged"},
+      {"upper case", [&] { write_file_atomically(file, "0123456789ABCDEF0123456789ABCDEF"); },
+       "was damaged"},
+      {"newline", [&] { write_file_atomically(file, id + "\n"); }, "was damaged"},
+      {"gone", [&] { std::filesystem::remove(file); }, "was missing; restored from its copy"},
+      {"copy damaged", [&] { write_file_atomically(copy, "x"); }, "copy of device_id was damaged"},
+      {"copy gone", [&] { std::filesystem::remove(copy); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    engine::log::Capture log;
+    EXPECT_EQ(Device(root_).unique_id(), id);
+    EXPECT_EQ(read_file(file), id);
+    EXPECT_EQ(read_file(copy), id);
+    if (c.line) {
+      ASSERT_EQ(log.texts().size(), 1u);
+      EXPECT_NE(log.texts()[0].find(c.line), std::string::npos) << log.texts()[0];
+      EXPECT_EQ(log.texts()[0].find(id), std::string::npos);  // the id is never logged
+    } else {
+      EXPECT_TRUE(log.texts().empty());
+    }
   }
+}
+
+TEST_F(DeviceTest, ANewIdIsMadeOnlyWhenNoneIsLeft) {
+  const std::string id = Device(root_).unique_id();
+  write_file_atomically(root_ / "device_id", "x");
+  write_file_atomically(root_ / "device_id.copy", "y");
+  engine::log::Capture log;
+  const std::string fresh = Device(root_).unique_id();
+  EXPECT_TRUE(is_hex_id(fresh));
+  EXPECT_NE(fresh, id);
+  EXPECT_EQ(log.texts(), std::vector<std::string>{
+                             "The stored device_id and its copy are both damaged; a new one is made"});
+  EXPECT_EQ(Device(root_).unique_id(), fresh);
+}
+
+TEST_F(DeviceTest, TemporariesOfAWriterThatDiedAreRemovedAtStart) {
+  const std::string id = Device(root_).unique_id();
+  // A process id that is not running: the highest a pid can be, plus one.
+  const auto dead = root_ / "device_id.tmp4194305";
+  const auto live = root_ / ("device_id.tmp" + std::to_string(getppid()));
+  write_file_atomically(dead, "half");
+  write_file_atomically(live, "in progress");
+  EXPECT_EQ(Device(root_).unique_id(), id);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));  // its writer may still be at work
 }
 
 TEST_F(DeviceTest, UnusableDataDirectoryThrows) {

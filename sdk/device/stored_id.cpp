@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/core/log.h"
 #include "sdk/device/atomic_file.h"
 
 namespace sdk::device {
@@ -30,10 +31,40 @@ std::string random_id() {
   return id;
 }
 
+std::filesystem::path id_copy_path(const std::filesystem::path& path) {
+  std::filesystem::path copy = path;
+  copy += ".copy";
+  return copy;
+}
+
 std::string load_or_create_id(const std::filesystem::path& path, std::string_view prefix) {
-  if (const auto stored = read_file(path); stored && is_id(*stored, prefix)) return *stored;
+  const std::filesystem::path copy = id_copy_path(path);
+  remove_stale_temporaries(path);
+  remove_stale_temporaries(copy);
+  const auto stored = read_file(path);
+  const auto copied = read_file(copy);
+  const bool stored_ok = stored && is_id(*stored, prefix);
+  const bool copied_ok = copied && is_id(*copied, prefix);
+  const std::string name = path.filename().string();
+  if (stored_ok) {
+    if (!copied_ok || *copied != *stored) {
+      if (copied) engine::log::warning("The copy of " + name + " was damaged and is made again");
+      write_file_atomically(copy, *stored);
+    }
+    return *stored;
+  }
+  if (copied_ok) {
+    // Never the id itself in the log: it stands in for a login.
+    engine::log::warning(stored ? "The stored " + name + " was damaged; restored from its copy"
+                                : "The stored " + name + " was missing; restored from its copy");
+    write_file_atomically(path, *copied);
+    return *copied;
+  }
+  if (stored || copied)
+    engine::log::error("The stored " + name + " and its copy are both damaged; a new one is made");
   std::string id = std::string(prefix) + random_id();
   write_file_atomically(path, id);
+  write_file_atomically(copy, id);
   return id;
 }
 

@@ -73,22 +73,23 @@ TEST(InteractionScenario, TheLeverPowersTheHouseAndTheDoorButtonOpensTheDoor) {
   EXPECT_TRUE(run.errors.empty()) << run.errors.front();
   for (const auto& line : run.logs) EXPECT_EQ(line.find("\terror\t"), std::string::npos) << line;
   EXPECT_EQ(run.arrivals, (std::vector<std::string>{"Lever", "Door"}));
-  ASSERT_EQ(run.dumps.size(), 8u);
+  ASSERT_EQ(run.dumps.size(), 9u);
   EXPECT_EQ(run.dumps[0]["text"], "Find the lever and pull it") << run.dumps[0].dump();
 
-  // Looking at the lever: the interact button is up.
+  // Looking at the lever: the interact button is up and the dot is red.
   EXPECT_TRUE(run.dumps[1]["active_self"].get<bool>()) << run.dumps[1].dump();
+  EXPECT_EQ(run.dumps[2]["color"], json::parse("[1.0, 0.0, 0.0, 1.0]")) << run.dumps[2].dump();
   EXPECT_TRUE(logged(run, "LeverIn check"));
   // The press: the interactables come on, the light too, and the objective moves on.
-  EXPECT_TRUE(run.dumps[2]["active_self"].get<bool>()) << run.dumps[2].dump();
   EXPECT_TRUE(run.dumps[3]["active_self"].get<bool>()) << run.dumps[3].dump();
-  EXPECT_EQ(run.dumps[4]["text"], "Open the north door") << run.dumps[4].dump();
+  EXPECT_TRUE(run.dumps[4]["active_self"].get<bool>()) << run.dumps[4].dump();
+  EXPECT_EQ(run.dumps[5]["text"], "Open the north door") << run.dumps[5].dump();
 
   // At the door: the door button is up; its press swings the door open.
-  EXPECT_TRUE(run.dumps[5]["active_self"].get<bool>()) << run.dumps[5].dump();
-  EXPECT_EQ(run.dumps[6]["Open"], 1) << run.dumps[6].dump();
+  EXPECT_TRUE(run.dumps[6]["active_self"].get<bool>()) << run.dumps[6].dump();
+  EXPECT_EQ(run.dumps[7]["Open"], 1) << run.dumps[7].dump();
   EXPECT_TRUE(logged(run, "DoorIn check"));
-  EXPECT_NEAR(run.dumps[7]["rotation"][1].get<double>(), 90.0, 0.5) << run.dumps[7].dump();
+  EXPECT_NEAR(run.dumps[8]["rotation"][1].get<double>(), 90.0, 0.5) << run.dumps[8].dump();
 }
 
 }  // namespace

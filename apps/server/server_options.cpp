@@ -1,0 +1,184 @@
+#include "apps/server/server_options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace server_app {
+namespace {
+
+std::optional<long> whole(const std::string& text, long min, long max) {
+  long v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v < min || v > max)
+    return std::nullopt;
+  return v;
+}
+
+// One option: its name on the command line (without "--"), and how its text is applied.
+struct Option {
+  const char* name;
+  const char* env;
+  std::function<std::string(ServerOptions&, const std::string&)> apply;  // "" or an error
+};
+
+const std::vector<Option>& options() {
+  static const std::vector<Option> kOptions = {
+      {"host", "CREAK_SERVER_HOST",
+       [](ServerOptions& o, const std::string& v) {
+         o.http.host = v;
+         return v.empty() ? std::string("--host needs an address") : std::string();
+       }},
+      {"port", "CREAK_SERVER_PORT",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 0, 65535);
+         if (!n) return std::string("--port needs a number from 0 to 65535");
+         o.http.port = static_cast<int>(*n);
+         return std::string();
+       }},
+      {"database", "CREAK_SERVER_DATABASE",
+       [](ServerOptions& o, const std::string& v) {
+         o.database = v;
+         return v.empty() ? std::string("--database needs a file") : std::string();
+       }},
+      {"web", "CREAK_SERVER_WEB",
+       [](ServerOptions& o, const std::string& v) {
+         o.http.web_root = v;
+         return std::string();
+       }},
+      {"tls-cert", "CREAK_SERVER_TLS_CERT",
+       [](ServerOptions& o, const std::string& v) {
+         o.http.tls_cert = v;
+         return std::string();
+       }},
+      {"tls-key", "CREAK_SERVER_TLS_KEY",
+       [](ServerOptions& o, const std::string& v) {
+         o.http.tls_key = v;
+         return std::string();
+       }},
+      {"title", "CREAK_SERVER_TITLE",
+       [](ServerOptions& o, const std::string& v) {
+         o.title_id = v;
+         return v.empty() ? std::string("--title needs a title id") : std::string();
+       }},
+      {"threads", "CREAK_SERVER_THREADS",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1024);
+         if (!n) return std::string("--threads needs a number from 1 to 1024");
+         o.http.limits.threads = static_cast<std::size_t>(*n);
+         return std::string();
+       }},
+      {"max-body", "CREAK_SERVER_MAX_BODY",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1024, 64L * 1024 * 1024);
+         if (!n) return std::string("--max-body needs a number of bytes from 1024 to 67108864");
+         o.http.limits.max_body_bytes = static_cast<std::size_t>(*n);
+         return std::string();
+       }},
+      {"logins-per-second", "CREAK_SERVER_LOGINS_PER_SECOND",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--logins-per-second needs a whole number above 0");
+         o.http.limits.logins_per_second = static_cast<double>(*n);
+         o.http.limits.login_burst = static_cast<double>(*n) * 4;
+         return std::string();
+       }},
+      {"writes-per-second", "CREAK_SERVER_WRITES_PER_SECOND",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--writes-per-second needs a whole number above 0");
+         o.http.limits.writes_per_second = static_cast<double>(*n);
+         o.http.limits.write_burst = static_cast<double>(*n) * 3;
+         return std::string();
+       }},
+  };
+  return kOptions;
+}
+
+}  // namespace
+
+std::string server_usage() {
+  return R"(Usage: creak-server [OPTION...]
+The game's back end over HTTP: accounts, saved progress, statistics and leaderboards on SQLite.
+
+  --host ADDRESS           address to listen on (default 127.0.0.1; 0.0.0.0 for every one)
+  --port N                 port to listen on (default 8080; 0 picks a free one)
+  --database FILE          the SQLite database, created if missing (default creak-server.db)
+  --web DIR                also serve the web build's files from DIR
+  --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
+  --tls-key FILE           ... and this private key (PEM)
+  --title ID               the title the server answers for (default CREAK)
+  --threads N              requests served at once (default 8)
+  --max-body BYTES         largest request body (default 262144)
+  --logins-per-second N    logins per client address, in bursts of 4 N (default 5)
+  --writes-per-second N    saves per client address, in bursts of 3 N (default 20)
+  --quiet                  no line per request
+  --help                   this text
+
+Every option can also be set in the environment as CREAK_SERVER_<OPTION>, upper case with
+underscores (CREAK_SERVER_PORT=8080); the command line wins. The title's secret key for
+server-to-server calls is read from CREAK_SERVER_SECRET_KEY only. SIGTERM or SIGINT stops the
+server: it stops accepting, finishes the requests in flight and closes the database.
+)";
+}
+
+bool parse_server_options(const std::vector<std::string>& args,
+                          const std::function<const char*(const char*)>& getenv,
+                          ServerOptions& out, bool& help, std::string& error) {
+  help = false;
+  for (const Option& option : options())
+    if (const char* value = getenv(option.env)) {
+      if (std::string e = option.apply(out, value); !e.empty()) {
+        error = std::string(option.env) + ": " + e;
+        return false;
+      }
+    }
+  if (const char* key = getenv("CREAK_SERVER_SECRET_KEY")) out.secret_key = key;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return true;
+    }
+    if (arg == "--quiet") {
+      out.quiet = true;
+      continue;
+    }
+    if (!arg.starts_with("--")) {
+      error = "unexpected argument " + arg;
+      return false;
+    }
+    std::string name = arg.substr(2), value;
+    bool has_value = false;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      has_value = true;
+    }
+    const Option* found = nullptr;
+    for (const Option& option : options())
+      if (name == option.name) found = &option;
+    if (!found) {
+      error = "unknown option --" + name;
+      return false;
+    }
+    if (!has_value) {
+      if (i + 1 >= args.size()) {
+        error = "--" + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (std::string e = found->apply(out, value); !e.empty()) {
+      error = e;
+      return false;
+    }
+  }
+  if (out.http.tls_cert.empty() != out.http.tls_key.empty()) {
+    error = "--tls-cert and --tls-key go together";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace server_app

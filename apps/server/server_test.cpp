@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "apps/server/server_options.h"
+#include "service/http_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "creak-server-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories((path_ / name).parent_path());
+    std::ofstream(path_ / name, std::ios::binary) << text;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+service::Config config(const std::string& database = ":memory:") {
+  return {database, {{"CREAK", {}, {{"TotalScore", service::Aggregation::kMax}}}}, {}};
+}
+
+// A real server core on a loopback port, spoken to in raw HTTP.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void start(service::HttpLimits limits = {}) {
+    service::HttpOptions options;
+    options.port = 0;
+    options.web_root = web_.path();
+    options.limits = limits;
+    server_ = std::make_unique<service::HttpServer>(service_, options);
+    serving_ = std::thread([this] { server_->run(); });
+    http_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+  }
+  void TearDown() override {
+    if (server_) server_->stop();
+    if (serving_.joinable()) serving_.join();
+  }
+
+  httplib::Result post(const std::string& route, const json& body, const std::string& ticket = "") {
+    httplib::Headers headers;
+    if (!ticket.empty()) headers.emplace("X-Session-Ticket", ticket);
+    return http_->Post(route, headers, body.dump(), "application/json");
+  }
+  std::string log_in(const std::string& id) {
+    auto res = post("/v1/LoginWithCustomId",
+                    {{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}});
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? json::parse(res->body).value("session_ticket", "") : "";
+  }
+
+  TempDir web_;
+  service::Service service_{config()};
+  std::unique_ptr<service::HttpServer> server_;
+  std::thread serving_;
+  std::unique_ptr<httplib::Client> http_;
+};
+
+TEST_F(HttpServerTest, RefusedCallsSayWhyWithAStatusToMatch) {
+  start();
+  const std::string ticket = log_in("phone-1");
+  ASSERT_FALSE(ticket.empty());
+  const json save = {{"data", {{"GameData", "{}"}}}};
+  struct Case {
+    const char* what;
+    std::string route, body, ticket;
+    int status;
+    const char* code;
+  } cases[] = {
+      {"no ticket", "/v1/UpdateUserData", save.dump(), "", 401, "NotLoggedIn"},
+      {"a forged ticket", "/v1/UpdateUserData", save.dump(), ticket + "x", 401, "NotLoggedIn"},
+      {"no such call", "/v1/DropTables", "{}", ticket, 400, "InvalidRequest"},
+      {"not JSON", "/v1/UpdateUserData", "{nope", ticket, 400, "InvalidRequest"},
+      {"another call's type", "/v1/UpdateUserData", R"({"type":"GetUserDataRequest"})", ticket,
+       400, "InvalidRequest"},
+      {"a field of the wrong kind", "/v1/GetLeaderboard", R"({"max_results":"all"})", ticket,
+       400, "InvalidRequest"},
+  };
+  for (const Case& c : cases) {
+    httplib::Headers headers;
+    if (!c.ticket.empty()) headers.emplace("X-Session-Ticket", c.ticket);
+    auto res = http_->Post(c.route, headers, c.body, "application/json");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what;
+    json body = json::parse(res->body, nullptr, false);
+    EXPECT_EQ(body.value("type", ""), "Error") << c.what;
+    EXPECT_EQ(body.value("code", ""), c.code) << c.what << ": " << res->body;
+  }
+  // The ticket itself still works.
+  auto ok = post("/v1/UpdateUserData", save, ticket);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200) << ok->body;
+}
+
+TEST_F(HttpServerTest, BodiesOverTheLimitAndLoginFloodsAreRefused) {
+  service::HttpLimits limits;
+  limits.max_body_bytes = 4096;
+  limits.login_burst = 3;
+  limits.logins_per_second = 0.5;
+  start(limits);
+  auto big = post("/v1/LoginWithCustomId", {{"custom_id", std::string(5000, 'a')}});
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+
+  std::vector<int> statuses;
+  std::string retry_after;
+  for (int i = 0; i < 5; ++i) {
+    auto res = post("/v1/LoginWithCustomId", {{"title_id", "CREAK"},
+                                              {"custom_id", "p" + std::to_string(i)},
+                                              {"create_account", true}});
+    ASSERT_TRUE(res);
+    statuses.push_back(res->status);
+    if (res->status == 429) {
+      retry_after = res->get_header_value("Retry-After");
+      EXPECT_EQ(json::parse(res->body).value("code", ""), "LimitExceeded");
+    }
+  }
+  // The body that was too large never reached the limiter.
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429, 429}));
+  EXPECT_EQ(retry_after, "2");
+}
+
+TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
+  start();
+  auto health = http_->Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->body, "ok\n");
+  log_in("phone-1");
+  post("/v1/UpdateUserData", {{"data", {{"GameData", "{}"}}}});
+  auto metrics = http_->Get("/metrics");
+  ASSERT_TRUE(metrics);
+  const std::string& text = metrics->body;
+  for (const char* line :
+       {"creak_requests_total{route=\"/v1/LoginWithCustomId\",status=\"200\"} 1",
+        "creak_requests_total{route=\"/v1/UpdateUserData\",status=\"401\"} 1",
+        "creak_errors_total{route=\"/v1/UpdateUserData\",code=\"NotLoggedIn\"} 1",
+        "creak_request_duration_seconds_count{route=\"/v1/LoginWithCustomId\"} 1",
+        "creak_storage_duration_seconds_count 2"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(HttpServerTest, ServesTheWebBuildWithItsTypesAndNothingOutsideIt) {
+  web_.write("index.html", "<!doctype html>");
+  web_.write("creak.wasm", std::string("\0asm", 4));
+  web_.write("creak.js", "plain");
+  web_.write("creak.js.gz", "zipped");
+  web_.write(".secret", "key");
+  start();
+  auto page = http_->Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
+  auto wasm = http_->Get("/creak.wasm");
+  ASSERT_TRUE(wasm);
+  EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
+
+  auto zipped = http_->Get("/creak.js", {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(zipped);
+  EXPECT_EQ(zipped->get_header_value("Content-Encoding"), "gzip");
+  auto plain = http_->Get("/creak.js", {{"Accept-Encoding", "identity"}});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->body, "plain");
+  auto again = http_->Get("/creak.js", {{"If-None-Match", plain->get_header_value("ETag")}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+
+  for (const char* path : {"/.secret", "/../etc/passwd", "/%2e%2e/etc/passwd", "/nope.js"}) {
+    auto res = http_->Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+}
+
+TEST(ServerOptions, EnvironmentThenCommandLine) {
+  std::map<std::string, std::string> env = {{"CREAK_SERVER_PORT", "9000"},
+                                            {"CREAK_SERVER_DATABASE", "/var/lib/creak.db"},
+                                            {"CREAK_SERVER_SECRET_KEY", "s3cret"}};
+  auto getenv = [&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  server_app::ServerOptions o;
+  bool help = false;
+  std::string error;
+  ASSERT_TRUE(server_app::parse_server_options({"--port", "9100", "--web=site", "--quiet"}, getenv,
+                                               o, help, error))
+      << error;
+  EXPECT_EQ(o.http.port, 9100);
+  EXPECT_EQ(o.database, "/var/lib/creak.db");
+  EXPECT_EQ(o.http.web_root, "site");
+  EXPECT_EQ(o.secret_key, "s3cret");
+  EXPECT_TRUE(o.quiet);
+
+  auto none = [](const char*) -> const char* { return nullptr; };
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--port", "70000"}, "--port needs a number from 0 to 65535"},
+      {{"--port"}, "--port needs a value"},
+      {{"--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--secret-key", "x"}, "unknown option --secret-key"},
+      {{"serve"}, "unexpected argument serve"},
+  };
+  for (const Case& c : cases) {
+    server_app::ServerOptions out;
+    EXPECT_FALSE(server_app::parse_server_options(c.args, none, out, help, error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_TRUE(server_app::parse_server_options({"--help"}, none, o, help, error));
+  EXPECT_TRUE(help);
+  EXPECT_NE(server_app::server_usage().find("CREAK_SERVER_SECRET_KEY"), std::string::npos);
+}
+
+// The real binary, stopped with SIGTERM while clients are saving: every save it acknowledged is
+// in the database when it is opened again.
+TEST(CreakServer, SigtermDuringSavesLosesNoAcknowledgedSave) {
+  TempDir dir;
+  const std::string database = (dir.path() / "server.db").string();
+  const int port = 18000 + static_cast<int>(::getpid() % 2000);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(CREAK_SERVER_BINARY, CREAK_SERVER_BINARY, "--port", std::to_string(port).c_str(),
+            "--database", database.c_str(), "--quiet", "--writes-per-second", "100000",
+            "--logins-per-second", "100000", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  httplib::Client http("127.0.0.1", port);
+  http.set_connection_timeout(1s);
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    up = static_cast<bool>(http.Get("/healthz"));
+    if (!up) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(up) << "creak-server did not start";
+
+  constexpr int kClients = 4;
+  std::vector<int> acknowledged(kClients, -1);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", port);
+      auto login = client.Post("/v1/LoginWithCustomId",
+                               json{{"title_id", "CREAK"}, {"custom_id", "c" + std::to_string(c)},
+                                    {"create_account", true}}
+                                   .dump(),
+                               "application/json");
+      if (!login || login->status != 200) return;
+      const std::string ticket = json::parse(login->body).value("session_ticket", "");
+      for (int n = 0;; ++n) {
+        auto res = client.Post("/v1/UpdateUserData", {{"X-Session-Ticket", ticket}},
+                               json{{"data", {{"GameData", std::to_string(n)}}}}.dump(),
+                               "application/json");
+        if (!res || res->status != 200) return;
+        acknowledged[c] = n;
+      }
+    });
+  std::this_thread::sleep_for(300ms);
+  ::kill(pid, SIGTERM);
+  for (auto& t : clients) t.join();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // The same database, opened again: each client's last acknowledged save is there.
+  service::Service reopened(config(database));
+  for (int c = 0; c < kClients; ++c) {
+    ASSERT_GE(acknowledged[c], 0) << "client " << c << " saved nothing";
+    service::Answer login = reopened.handle(
+        {"", service::LoginWithCustomIdRequest{"CREAK", "c" + std::to_string(c), false}});
+    auto* answer = std::get_if<service::LoginAnswer>(&login);
+    ASSERT_TRUE(answer);
+    service::Answer data =
+        reopened.handle({answer->session_ticket, service::GetUserDataRequest{}});
+    auto* got = std::get_if<service::GetUserDataAnswer>(&data);
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(got->data.count("GameData"));
+    EXPECT_GE(std::stoi(got->data.at("GameData").value), acknowledged[c]) << "client " << c;
+  }
+}
+
+}  // namespace

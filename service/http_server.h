@@ -1,0 +1,61 @@
+// The back end over HTTP/1.1: one route per call (POST /v1/<call>, the request's fields as a JSON
+// body, the session ticket in the X-Session-Ticket header), answered with the answer's JSON form.
+// Beside the calls: GET /healthz, GET /metrics (Prometheus text) and, when given a folder, the
+// web build's files. Outside input is hostile: bodies and headers are bounded, slow peers time
+// out, logins and writes are rate-limited per address, and tickets never reach a log.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "service/service.h"
+
+namespace service {
+
+struct HttpLimits {
+  std::size_t max_body_bytes = 256 * 1024;
+  std::chrono::seconds read_timeout{10};
+  std::chrono::seconds write_timeout{10};
+  // Token buckets per client address: a burst, refilled at a steady rate per second.
+  double login_burst = 20, logins_per_second = 5;
+  double write_burst = 60, writes_per_second = 20;
+  std::size_t threads = 8;
+};
+
+struct HttpOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0 picks a free port
+  std::filesystem::path web_root;  // empty: no files are served
+  std::filesystem::path tls_cert, tls_key;  // both set: HTTPS
+  HttpLimits limits;
+  // One line per request (method, path, status, milliseconds); never the body or a ticket.
+  std::function<void(std::string_view)> log;
+};
+
+class HttpServer {
+ public:
+  // Binds at once, so a port in use or an unreadable certificate throws here.
+  HttpServer(Service& service, HttpOptions options);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  int port() const;
+  // Serves until stop(); returns false when serving failed.
+  bool run();
+  // Stops accepting, lets the requests in flight finish, then makes run() return. Any thread.
+  void stop();
+
+  std::string metrics_text() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace service
