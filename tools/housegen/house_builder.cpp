@@ -431,6 +431,8 @@ Json Builder::instantiate(const Entry& e, const std::string& kind, const std::st
   if (!active) o["active"] = false;
   V3 at = read_.vec3(e, "at", V3{0, read_.number(e, "y", 0.0), 0});
   o["transform"] = transform(at, read_.number(e, "rot", 0.0));
+  // A template drawn by a renderer of its own (not by parts) gives its size as a scale.
+  if (t.contains("scale")) o["transform"]["scale"] = t["scale"];
   if (t.contains("components")) o["components"] = substitute(t["components"], e, id(local), name);
   Json kids = Json::array();
   if (t.contains("parts")) kids = parts(t["parts"], e, id(local));
