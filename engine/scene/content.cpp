@@ -6,13 +6,13 @@
 #include <set>
 #include <sstream>
 
+#include "engine/scene/value_json.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::map<std::string, std::string, std::less<>>& prefixes() {
   static std::map<std::string, std::string, std::less<>> table = {{"AudioClip", "clip"},

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/scene/value_json.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string describe_briefly(const Json& j) {
   if (j.is_string()) return "the text " + in_quotes(j.get_ref<const std::string&>());

@@ -21,8 +21,6 @@ std::string capitalised(std::string s) {
   return s;
 }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 // What a JSON value is, for "..., not <this>." in messages.
 std::string describe(const Json& j) {
   switch (j.type()) {
@@ -152,6 +150,8 @@ std::string label_of_object(const Object& o) {
 }
 
 }  // namespace
+
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 bool is_reference_text(std::string_view text) {
   if (text.size() >= 2 && text[0] == '@') return true;

@@ -114,5 +114,7 @@ std::optional<MethodArg> method_arg_from_json(ArgKind kind, const Json& j);
 std::string type_label(std::type_index type);
 // "a Door", "an AudioClip".
 std::string with_article(const std::string& noun);
+// A name in double quotes, as messages show names.
+std::string in_quotes(std::string_view s);
 
 }  // namespace engine

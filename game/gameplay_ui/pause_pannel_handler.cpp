@@ -15,7 +15,7 @@ namespace {
 constexpr float kButtonScale = 0.8f;
 constexpr float kGrowSeconds = 0.25f;
 constexpr float kShrinkSeconds = 0.1f;
-constexpr float kCardSeconds = 0.25f;
+constexpr float kPauseCardSeconds = 0.25f;
 
 engine::Tween button_tween(engine::GameObject& button, float to, float seconds) {
   return engine::tween::scale(button.transform(), to, seconds)
@@ -48,7 +48,7 @@ void PausePannelHandler::OnPausePannelClose() {
     step_ = button_tween(*Restart, 0.0f, kShrinkSeconds).link(*this).on_complete([this] {
       step_ = button_tween(*MainMenu, 0.0f, kShrinkSeconds).link(*this).on_complete([this] {
         engine::GameObject& panel = *UIManager::Instance->PausePannel;
-        step_ = engine::tween::scale(card_of(panel), 0.0f, kCardSeconds)
+        step_ = engine::tween::scale(card_of(panel), 0.0f, kPauseCardSeconds)
                     .ignore_time_scale()
                     .link(*this)
                     .on_complete([this] {

@@ -18,7 +18,7 @@ using engine::Vec2;
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+constexpr float kFullTurn = 6.28318530718f;
 constexpr float kDeg = 0.0174532925199f;
 // Oblique text leans this far right per unit of height above the baseline.
 constexpr float kItalicSlant = 0.2f;
@@ -122,11 +122,11 @@ bool fill_shows(const Image& image, float u, float v) {
   FillCrop c = fill_crop(image);
   if (u < c.u0 || u > c.u1 || v < c.v0 || v > c.v1) return false;
   RadialFill f = radial_fill(image);
-  if (std::fabs(f.sweep) >= kTwoPi) return true;
+  if (std::fabs(f.sweep) >= kFullTurn) return true;
   float angle = std::atan2((v - f.centre_y) / f.extent_y, (u - f.centre_x) / f.extent_x);
   float rel = (angle - f.start) * (f.sweep < 0 ? -1.0f : 1.0f);
-  rel = std::fmod(rel, kTwoPi);
-  if (rel < 0) rel += kTwoPi;
+  rel = std::fmod(rel, kFullTurn);
+  if (rel < 0) rel += kFullTurn;
   return rel <= std::fabs(f.sweep);
 }
 
