@@ -265,6 +265,7 @@ struct HttpServer::Impl {
     } catch (const ProtocolError& e) {
       return refuse(res, ErrorCode::kInvalidRequest, e.what());
     }
+    call.address = req.remote_addr;
     RateLimiter* limiter = is_login(call.request) ? &logins : is_write(call.request) ? &writes
                                                                                     : nullptr;
     if (limiter) {
@@ -277,6 +278,11 @@ struct HttpServer::Impl {
     }
     const auto start = Clock::now();
     Answer result = service.handle(call);
+    // A session ticket well into its life comes back renewed in the answer's ticket header.
+    if (!call.session_ticket.empty() && !std::holds_alternative<Error>(result)) {
+      if (auto fresh = service.renew_ticket(call.session_ticket))
+        res.set_header(kTicketHeader, *fresh);
+    }
     metrics.record_storage(std::chrono::duration<double>(Clock::now() - start).count());
     answer(res, result);
   }

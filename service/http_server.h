@@ -1,6 +1,7 @@
 // The back end over HTTP/1.1: one route per call (POST /v1/<call>, the request's fields as a JSON
 // body, the session ticket in the X-Session-Ticket header), answered with the answer's JSON form.
-// Beside the calls: GET /healthz, GET /metrics (Prometheus text) and, when given a folder, the
+// A call whose ticket is due for renewal is answered with a fresh one in the same header. Beside
+// the calls: GET /healthz, GET /metrics (Prometheus text) and, when given a folder, the
 // web build's files. Outside input is hostile: bodies and headers are bounded, slow peers time
 // out, logins and writes are rate-limited per address, and tickets never reach a log.
 #pragma once

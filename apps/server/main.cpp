@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
   try {
     service::Title title = game::game_title(options.title_id);
     title.secret_key = service::SecretKey(options.secret_key);
-    service::Service service(service::Config{options.database, {std::move(title)}, {}});
+    service::Service service(service::Config{options.database,
+                                             {std::move(title)},
+                                             server_app::service_limits(options),
+                                             options.server_key});
     if (!options.quiet)
       options.http.log = [](std::string_view line) { std::cout << line << std::endl; };
     service::HttpServer server(service, options.http);

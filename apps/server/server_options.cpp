@@ -1,7 +1,9 @@
 #include "apps/server/server_options.h"
 
 #include <charconv>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace server_app {
 namespace {
@@ -60,6 +62,30 @@ const std::vector<Option>& options() {
          o.title_id = v;
          return v.empty() ? std::string("--title needs a title id") : std::string();
        }},
+      {"key-file", "CREAK_SERVER_KEY_FILE",
+       [](ServerOptions& o, const std::string& v) {
+         std::ifstream in(v);
+         std::ostringstream text;
+         text << in.rdbuf();
+         auto key = in ? service::ServerKey::from_hex(text.str()) : std::nullopt;
+         if (!key) return "--key-file " + v + " must hold a key of 64 hexadecimal digits";
+         o.server_key = *key;
+         return std::string();
+       }},
+      {"ticket-hours", "CREAK_SERVER_TICKET_HOURS",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 24 * 365);
+         if (!n) return std::string("--ticket-hours needs a number from 1 to 8760");
+         o.ticket_lifetime = std::chrono::hours(*n);
+         return std::string();
+       }},
+      {"accounts-per-hour", "CREAK_SERVER_ACCOUNTS_PER_HOUR",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--accounts-per-hour needs a whole number above 0");
+         o.accounts_per_hour = static_cast<std::size_t>(*n);
+         return std::string();
+       }},
       {"threads", "CREAK_SERVER_THREADS",
        [](ServerOptions& o, const std::string& v) {
          auto n = whole(v, 1, 1024);
@@ -96,6 +122,15 @@ const std::vector<Option>& options() {
 
 }  // namespace
 
+service::Limits service_limits(const ServerOptions& options) {
+  service::Limits limits;
+  limits.ticket_lifetime = options.ticket_lifetime;
+  limits.ticket_renewal_age = std::min<std::chrono::seconds>(
+      std::chrono::hours(1), std::chrono::duration_cast<std::chrono::seconds>(options.ticket_lifetime) / 4);
+  limits.max_accounts_per_address_per_hour = options.accounts_per_hour;
+  return limits;
+}
+
 std::string server_usage() {
   return R"(Usage: creak-server [OPTION...]
 The game's back end over HTTP: accounts, saved progress, statistics and leaderboards on SQLite.
@@ -107,6 +142,9 @@ The game's back end over HTTP: accounts, saved progress, statistics and leaderbo
   --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
   --tls-key FILE           ... and this private key (PEM)
   --title ID               the title the server answers for (default CREAK)
+  --key-file FILE          the server key: 64 hexadecimal digits (also CREAK_SERVER_KEY)
+  --ticket-hours N         how long a session ticket is good for (default 24)
+  --accounts-per-hour N    accounts one client address may create in an hour (default 30)
   --threads N              requests served at once (default 8)
   --max-body BYTES         largest request body (default 262144)
   --logins-per-second N    logins per client address, in bursts of 4 N (default 5)
@@ -116,7 +154,13 @@ The game's back end over HTTP: accounts, saved progress, statistics and leaderbo
 
 Every option can also be set in the environment as CREAK_SERVER_<OPTION>, upper case with
 underscores (CREAK_SERVER_PORT=8080); the command line wins. The title's secret key for
-server-to-server calls is read from CREAK_SERVER_SECRET_KEY only. SIGTERM or SIGINT stops the
+server-to-server calls is read from CREAK_SERVER_SECRET_KEY only.
+
+The server key signs session tickets and keys the hashes under which login identifiers are
+stored. Give every instance that shares a database the same key (CREAK_SERVER_KEY or
+--key-file; make one with: head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n'). Without one,
+tickets end with the process and the hash key is kept in the database. A database refuses to
+open with a key other than the one it was first used with. SIGTERM or SIGINT stops the
 server: it stops accepting, finishes the requests in flight and closes the database.
 )";
 }
@@ -133,6 +177,14 @@ bool parse_server_options(const std::vector<std::string>& args,
       }
     }
   if (const char* key = getenv("CREAK_SERVER_SECRET_KEY")) out.secret_key = key;
+  if (const char* key = getenv("CREAK_SERVER_KEY")) {
+    auto parsed = service::ServerKey::from_hex(key);
+    if (!parsed) {
+      error = "CREAK_SERVER_KEY must be 64 hexadecimal digits";
+      return false;
+    }
+    out.server_key = *parsed;
+  }
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];

@@ -140,6 +140,37 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAndLoginFloodsAreRefused) {
   EXPECT_EQ(retry_after, "2");
 }
 
+// The server hands the peer's address to the service, which counts the accounts it creates.
+TEST(HttpServerQuota, AccountsPerAddressAreCountedFromThePeersAddress) {
+  service::Config c = config();
+  c.limits.max_accounts_per_address_per_hour = 2;
+  service::Service service(std::move(c));
+  service::HttpOptions options;
+  options.port = 0;
+  service::HttpServer server(service, options);
+  std::thread serving([&] { server.run(); });
+  {
+    httplib::Client http("127.0.0.1", server.port());
+    std::vector<int> statuses;
+    std::string message;
+    for (const char* id : {"a", "b", "c", "a"}) {
+      auto res = http.Post("/v1/LoginWithCustomId",
+                           json{{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}}
+                               .dump(),
+                           "application/json");
+      ASSERT_TRUE(res);
+      statuses.push_back(res->status);
+      if (res->status != 200) message = json::parse(res->body).value("message", "");
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 429, 200}));  // "a" exists: a login
+    EXPECT_EQ(message,
+              "Too many accounts were created from this address in the last hour; at most 2 are"
+              " allowed");
+  }
+  server.stop();
+  serving.join();
+}
+
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
   start();
   auto health = http_->Get("/healthz");
@@ -227,6 +258,36 @@ TEST(ServerOptions, EnvironmentThenCommandLine) {
     server_app::ServerOptions out;
     EXPECT_FALSE(server_app::parse_server_options(c.args, none, out, help, error));
     EXPECT_EQ(error, c.error);
+  }
+  // The server key: from the environment or a file, checked, and never quoted in an error.
+  {
+    TempDir dir;
+    dir.write("key", std::string(64, 'e') + "\n");
+    dir.write("short", "abcd");
+    server_app::ServerOptions keyed;
+    ASSERT_TRUE(server_app::parse_server_options(
+        {"--key-file", (dir.path() / "key").string(), "--ticket-hours", "2",
+         "--accounts-per-hour", "5"},
+        none, keyed, help, error))
+        << error;
+    EXPECT_EQ(keyed.server_key.bytes(), service::ServerKey::from_hex(std::string(64, 'e'))->bytes());
+    const service::Limits limits = server_app::service_limits(keyed);
+    EXPECT_EQ(limits.ticket_lifetime, std::chrono::hours(2));
+    EXPECT_EQ(limits.ticket_renewal_age, std::chrono::minutes(30));
+    EXPECT_EQ(limits.max_accounts_per_address_per_hour, 5u);
+    EXPECT_FALSE(server_app::parse_server_options({"--key-file", (dir.path() / "short").string()},
+                                                  none, keyed, help, error));
+    EXPECT_EQ(error.find("abcd"), std::string::npos) << error;
+    const std::string bad_key = "zz" + std::string(62, '0');
+    auto env_key = [&](const char* name) -> const char* {
+      return std::string_view(name) == "CREAK_SERVER_KEY" ? bad_key.c_str() : nullptr;
+    };
+    EXPECT_FALSE(server_app::parse_server_options({}, env_key, keyed, help, error));
+    EXPECT_EQ(error, "CREAK_SERVER_KEY must be 64 hexadecimal digits");
+    server_app::ServerOptions plain;
+    EXPECT_TRUE(server_app::parse_server_options({}, none, plain, help, error));
+    EXPECT_TRUE(plain.server_key.empty());
+    EXPECT_EQ(server_app::service_limits(plain).ticket_lifetime, std::chrono::hours(24));
   }
   EXPECT_TRUE(server_app::parse_server_options({"--help"}, none, o, help, error));
   EXPECT_TRUE(help);
