@@ -1,6 +1,7 @@
 #include "service/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -216,6 +217,7 @@ struct HttpServer::Impl {
   HttpOptions options;
   std::unique_ptr<httplib::Server> server;
   int port = 0;
+  int listening = -1;  // the socket being bound
   RateLimiter logins, writes;
   Metrics metrics;
   // Route to the index of its request type in Request.
@@ -395,6 +397,14 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
       m.options.log(req.method + " " + req.path + " " + std::to_string(res.status));
     });
 
+  // The HTTP library listens with a queue of 5 unaccepted connections, which drops bursts of
+  // clients (they retry only after a second or more). The socket is taken as it is made and its
+  // queue lengthened once bound; listen() on a listening socket only changes the queue.
+  s.set_socket_options([&m](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    m.listening = sock;
+  });
   m.port = m.options.port == 0 ? s.bind_to_any_port(m.options.host)
                                : (s.bind_to_port(m.options.host, m.options.port)
                                       ? m.options.port
@@ -402,6 +412,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   if (m.port < 0)
     throw std::runtime_error("cannot listen on " + m.options.host + ":" +
                              std::to_string(m.options.port));
+  if (m.listening >= 0) ::listen(m.listening, SOMAXCONN);
 }
 
 HttpServer::~HttpServer() { stop(); }
