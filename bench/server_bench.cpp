@@ -60,6 +60,8 @@ void BM_ServerUnderLoad(benchmark::State& state) {
     options.limits.threads = server_threads;
     options.limits.login_burst = options.limits.write_burst = 1e9;
     options.limits.logins_per_second = options.limits.writes_per_second = 1e9;
+    options.limits.account_login_burst = options.limits.account_write_burst = 1e9;
+    options.limits.account_logins_per_second = options.limits.account_writes_per_second = 1e9;
     service::HttpServer server(service, options);
     std::thread serving([&] { server.run(); });
     const int port = server.port();

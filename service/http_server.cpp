@@ -47,6 +47,17 @@ int status_of(ErrorCode code) {
   return 500;
 }
 
+// The login identifier of a login request, with its kind, as a rate-limit key; empty for others.
+std::string login_key(const Request& request) {
+  if (const auto* r = std::get_if<LoginWithCustomIdRequest>(&request))
+    return "c:" + r->title_id + ":" + r->custom_id;
+  if (const auto* r = std::get_if<LoginWithAndroidDeviceIdRequest>(&request))
+    return "a:" + r->title_id + ":" + r->android_device_id;
+  if (const auto* r = std::get_if<LoginWithGameCenterRequest>(&request))
+    return "g:" + r->title_id + ":" + r->player_id;
+  return {};
+}
+
 bool is_write(const Request& request) {
   return std::holds_alternative<UpdateUserDataRequest>(request) ||
          std::holds_alternative<UpdatePlayerStatisticsRequest>(request) ||
@@ -218,7 +229,7 @@ struct HttpServer::Impl {
   std::unique_ptr<httplib::Server> server;
   int port = 0;
   int listening = -1;  // the socket being bound
-  RateLimiter logins, writes;
+  RateLimiter logins, writes, account_logins, account_writes;
   Metrics metrics;
   // Route to the index of its request type in Request.
   std::unordered_map<std::string, std::size_t> routes;
@@ -227,7 +238,11 @@ struct HttpServer::Impl {
       : service(s),
         options(std::move(o)),
         logins(options.limits.login_burst, options.limits.logins_per_second),
-        writes(options.limits.write_burst, options.limits.writes_per_second) {}
+        writes(options.limits.write_burst, options.limits.writes_per_second),
+        account_logins(options.limits.account_login_burst,
+                       options.limits.account_logins_per_second),
+        account_writes(options.limits.account_write_burst,
+                       options.limits.account_writes_per_second) {}
 
   void answer(httplib::Response& res, const Answer& answer) {
     const auto* error = std::get_if<Error>(&answer);
@@ -268,15 +283,24 @@ struct HttpServer::Impl {
       return refuse(res, ErrorCode::kInvalidRequest, e.what());
     }
     call.address = req.remote_addr;
-    RateLimiter* limiter = is_login(call.request) ? &logins : is_write(call.request) ? &writes
-                                                                                    : nullptr;
-    if (limiter) {
-      if (double wait = limiter->take(req.remote_addr); wait > 0) {
-        const auto seconds = static_cast<long>(std::ceil(wait));
-        res.set_header("Retry-After", std::to_string(seconds));
-        return refuse(res, ErrorCode::kLimitExceeded,
-                      "Too many requests; try again in " + std::to_string(seconds) + " s.");
+    // The address first, then the account: a flood from one address never spends the
+    // account's allowance, and one account cannot be hammered from many addresses.
+    double wait = 0;
+    if (is_login(call.request)) {
+      wait = logins.take(req.remote_addr);
+      if (wait == 0) wait = account_logins.take(login_key(call.request));
+    } else if (is_write(call.request)) {
+      wait = writes.take(req.remote_addr);
+      if (wait == 0) {
+        if (auto player = service.ticket_player(call.session_ticket))
+          wait = account_writes.take(*player);
       }
+    }
+    if (wait > 0) {
+      const auto seconds = static_cast<long>(std::ceil(wait));
+      res.set_header("Retry-After", std::to_string(seconds));
+      return refuse(res, ErrorCode::kLimitExceeded,
+                    "Too many requests; try again in " + std::to_string(seconds) + " s.");
     }
     const auto start = Clock::now();
     Answer result = service.handle(call);

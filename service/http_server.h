@@ -3,7 +3,8 @@
 // A call whose ticket is due for renewal is answered with a fresh one in the same header. Beside
 // the calls: GET /healthz, GET /metrics (Prometheus text) and, when given a folder, the
 // web build's files. Outside input is hostile: bodies and headers are bounded, slow peers time
-// out, logins and writes are rate-limited per address, and tickets never reach a log.
+// out, logins and writes are rate-limited per address and per account, and tickets never reach
+// a log.
 #pragma once
 
 #include <chrono>
@@ -25,6 +26,9 @@ struct HttpLimits {
   // Token buckets per client address: a burst, refilled at a steady rate per second.
   double login_burst = 20, logins_per_second = 5;
   double write_burst = 60, writes_per_second = 20;
+  // And per account: logins per login identifier, writes per player.
+  double account_login_burst = 10, account_logins_per_second = 1;
+  double account_write_burst = 30, account_writes_per_second = 10;
   std::size_t threads = 8;
 };
 

@@ -669,6 +669,12 @@ std::optional<std::string> Service::renew_ticket(std::string_view ticket) {
   }
 }
 
+std::optional<std::string> Service::ticket_player(std::string_view ticket) const {
+  auto claims = impl_->signer.verify(ticket);
+  if (!claims) return std::nullopt;
+  return std::move(claims->player_id);
+}
+
 bool Service::knows_title(std::string_view title_id) const {
   return impl_->titles.contains(title_id);
 }

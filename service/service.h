@@ -96,6 +96,10 @@ class Service {
   // Limits::ticket_renewal_age old; none otherwise.
   std::optional<std::string> renew_ticket(std::string_view ticket);
 
+  // The player id a ticket was signed for (checked against the key only, not for expiry or
+  // lapse; handle() does that). For limits kept outside the service.
+  std::optional<std::string> ticket_player(std::string_view ticket) const;
+
   bool knows_title(std::string_view title_id) const;
   bool check_secret_key(std::string_view title_id, std::string_view key) const;
 

@@ -116,6 +116,22 @@ const std::vector<Option>& options() {
          o.http.limits.write_burst = static_cast<double>(*n) * 3;
          return std::string();
        }},
+      {"account-logins-per-second", "CREAK_SERVER_ACCOUNT_LOGINS_PER_SECOND",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--account-logins-per-second needs a whole number above 0");
+         o.http.limits.account_logins_per_second = static_cast<double>(*n);
+         o.http.limits.account_login_burst = static_cast<double>(*n) * 10;
+         return std::string();
+       }},
+      {"account-writes-per-second", "CREAK_SERVER_ACCOUNT_WRITES_PER_SECOND",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--account-writes-per-second needs a whole number above 0");
+         o.http.limits.account_writes_per_second = static_cast<double>(*n);
+         o.http.limits.account_write_burst = static_cast<double>(*n) * 3;
+         return std::string();
+       }},
   };
   return kOptions;
 }
@@ -149,6 +165,8 @@ The game's back end over HTTP: accounts, saved progress, statistics and leaderbo
   --max-body BYTES         largest request body (default 262144)
   --logins-per-second N    logins per client address, in bursts of 4 N (default 5)
   --writes-per-second N    saves per client address, in bursts of 3 N (default 20)
+  --account-logins-per-second N  logins per login id, in bursts of 10 N (default 1)
+  --account-writes-per-second N  saves per player, in bursts of 3 N (default 10)
   --quiet                  no line per request
   --help                   this text
 

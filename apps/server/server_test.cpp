@@ -171,6 +171,36 @@ TEST(HttpServerQuota, AccountsPerAddressAreCountedFromThePeersAddress) {
   serving.join();
 }
 
+TEST_F(HttpServerTest, OneAccountIsLimitedWithoutHoldingBackOthersAtTheSameAddress) {
+  service::HttpLimits limits;
+  limits.login_burst = limits.write_burst = 1000;
+  limits.account_login_burst = 2;
+  limits.account_logins_per_second = 0.5;
+  limits.account_write_burst = 3;
+  limits.account_writes_per_second = 0.5;
+  start(limits);
+  const std::string ann = log_in("ann");
+  const std::string bob = log_in("bob");
+  const auto login_status = [&](const std::string& id) {
+    auto res = post("/v1/LoginWithCustomId",
+                    {{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}});
+    return res ? res->status : 0;
+  };
+  EXPECT_EQ(login_status("ann"), 200);
+  EXPECT_EQ(login_status("ann"), 429);
+  EXPECT_EQ(login_status("bob"), 200);
+
+  const json save = {{"data", {{"GameData", "{}"}}}};
+  std::vector<int> statuses;
+  for (int i = 0; i < 4; ++i) statuses.push_back(post("/v1/UpdateUserData", save, ann)->status);
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429}));
+  auto limited = post("/v1/UpdateUserData", save, ann);
+  EXPECT_EQ(limited->get_header_value("Retry-After"), "2");
+  EXPECT_EQ(post("/v1/UpdateUserData", save, bob)->status, 200);
+  // Reads are not limited.
+  EXPECT_EQ(post("/v1/GetUserData", json::object(), ann)->status, 200);
+}
+
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
   start();
   auto health = http_->Get("/healthz");
@@ -305,7 +335,8 @@ TEST(CreakServer, SigtermDuringSavesLosesNoAcknowledgedSave) {
   if (pid == 0) {
     ::execl(CREAK_SERVER_BINARY, CREAK_SERVER_BINARY, "--port", std::to_string(port).c_str(),
             "--database", database.c_str(), "--quiet", "--writes-per-second", "100000",
-            "--logins-per-second", "100000", static_cast<char*>(nullptr));
+            "--logins-per-second", "100000", "--account-writes-per-second", "100000",
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   httplib::Client http("127.0.0.1", port);
