@@ -310,6 +310,16 @@ struct HttpServer::Impl {
         res.set_header(kTicketHeader, *fresh);
     }
     metrics.record_storage(std::chrono::duration<double>(Clock::now() - start).count());
+    // A failure of the store or of the server is the operator's business: its details go to the
+    // log, and the client learns only what happened and that it may try again.
+    if (auto* error = std::get_if<Error>(&result);
+        error && (error->code == ErrorCode::kStorageError ||
+                  error->code == ErrorCode::kInternalError)) {
+      if (options.log) options.log(req.path + " failed: " + error->message);
+      error->message = error->code == ErrorCode::kStorageError
+                           ? "The back end could not reach its storage; try again later."
+                           : "The back end failed to answer; try again later.";
+    }
     answer(res, result);
   }
 

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "apps/server/server_options.h"
 #include "service/http_server.h"
+#include "service/sqlite.h"
 
 namespace {
 
@@ -199,6 +201,54 @@ TEST_F(HttpServerTest, OneAccountIsLimitedWithoutHoldingBackOthersAtTheSameAddre
   EXPECT_EQ(post("/v1/UpdateUserData", save, bob)->status, 200);
   // Reads are not limited.
   EXPECT_EQ(post("/v1/GetUserData", json::object(), ann)->status, 200);
+}
+
+// A store that cannot be written (here another connection holds the write lock past the busy
+// wait) is reported as such, without the store's own words, which go to the log instead.
+TEST(HttpServerStorage, AStorageFailureTellsTheClientNoInternals) {
+  TempDir dir;
+  const std::string path = (dir.path() / "locked.sqlite").string();
+  service::Service service(config(path));
+  std::vector<std::string> log;
+  std::mutex log_mutex;
+  service::HttpOptions options;
+  options.port = 0;
+  options.log = [&](std::string_view line) {
+    std::lock_guard lock(log_mutex);
+    log.emplace_back(line);
+  };
+  service::HttpServer server(service, options);
+  std::thread serving([&] { server.run(); });
+  {
+    httplib::Client http("127.0.0.1", server.port());
+    http.set_read_timeout(30s);
+    auto login = http.Post("/v1/LoginWithCustomId",
+                           json{{"title_id", "CREAK"}, {"custom_id", "ann"}, {"create_account", true}}
+                               .dump(),
+                           "application/json");
+    ASSERT_TRUE(login && login->status == 200);
+    const std::string ticket = json::parse(login->body).value("session_ticket", "");
+    service::sqlite::Database other(path);
+    other.exec("BEGIN EXCLUSIVE");
+    auto res = http.Post("/v1/UpdateUserData", {{"X-Session-Ticket", ticket}},
+                         json{{"data", {{"GameData", "{}"}}}}.dump(), "application/json");
+    other.exec("ROLLBACK");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body.value("code", ""), "StorageError");
+    EXPECT_EQ(body.value("message", ""),
+              "The back end could not reach its storage; try again later.");
+  }
+  server.stop();
+  serving.join();
+  std::lock_guard lock(log_mutex);
+  bool logged = false;
+  for (const auto& line : log) {
+    logged |= line.starts_with("/v1/UpdateUserData failed: Storage failure: ");
+    EXPECT_EQ(line.find(std::string("X-Session")), std::string::npos) << line;
+  }
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
