@@ -62,11 +62,13 @@ Json setting_json(const SettingsStore::Value& v) {
 // ---- command line -------------------------------------------------------------------------
 
 std::string usage() {
-  return "usage: creak-sim [--build FILE] [--data-dir DIR] [--step SECONDS] [--seed N] [--check] "
-         "[SCRIPT | -]\n"
+  return "usage: creak-sim [--build FILE] [--data-dir DIR] [--keep-data] [--step SECONDS] "
+         "[--seed N] [--check] [SCRIPT | -]\n"
          "  --build FILE     the build to load (default: content/build.json)\n"
          "  --data-dir DIR   where stored settings and other game files go (default: a fresh\n"
-         "                   temporary folder, printed first as a DATA line)\n"
+         "                   temporary folder, printed first as a DATA line and removed at the\n"
+         "                   end of the run)\n"
+         "  --keep-data      keep that temporary folder\n"
          "  --step SECONDS   the fixed frame step (default: 1/60)\n"
          "  --seed N         the seed of the run's random numbers (default: 1)\n"
          "  --check          validate the whole build and exit non-zero on any problem\n"
@@ -141,6 +143,8 @@ bool parse_options(int argc, char** argv, Options& o, bool& help, std::string& e
       help = true;
     } else if (arg == "--check") {
       o.check = true;
+    } else if (arg == "--keep-data") {
+      o.keep_data = true;
     } else if (arg == "-" || arg.empty() || arg[0] != '-') {
       if (have_script) {
         error = "only one script can be run";
@@ -314,6 +318,7 @@ bool Runner::start_up() {
       return false;
     }
     dir = tmpl;
+    temp_data_dir_ = dir;
     out_->line("DATA", escape_line(dir.string()));
   }
   app::set_data_dir(dir);
@@ -360,6 +365,13 @@ void Runner::shut_down() {
     app::set_url_opener(nullptr);
     log::remove_sink(sink_.get());
     sink_.reset();
+  }
+  // Everything that wrote into the temporary folder (settings, the back end's database) is
+  // closed by now.
+  if (!temp_data_dir_.empty() && !options_.keep_data) {
+    std::error_code ignored;
+    fs::remove_all(temp_data_dir_, ignored);
+    temp_data_dir_.clear();
   }
   out_->flush();
 }

@@ -28,6 +28,7 @@ struct Options {
   double step = 1.0 / 60.0;
   std::uint64_t seed = 1;
   bool check = false;
+  bool keep_data = false;    // keep the temporary data folder made when none was given
   std::string script = "-";  // a file, or "-" for standard input
 };
 
@@ -156,6 +157,7 @@ class Runner {
   std::unique_ptr<World> world_;
   SceneManager* scenes_ = nullptr;
   std::unique_ptr<SettingsStore> settings_;
+  std::filesystem::path temp_data_dir_;  // made for this run; removed at its end
   std::unique_ptr<app::InputDriver> driver_;
   std::unique_ptr<PlayerBot> bot_;
   std::shared_ptr<void> services_;

@@ -399,19 +399,52 @@ void Animator::apply_pose(const AnimatorController& c) {
   }
 }
 
+Animator::Trigger* Animator::find_trigger(std::string_view name) {
+  for (Trigger& t : triggers_)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+const Animator::Trigger* Animator::find_trigger(std::string_view name) const {
+  for (const Trigger& t : triggers_)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
 void Animator::set_trigger(std::string_view name) {
-  triggers_.emplace(name);
+  if (Trigger* t = find_trigger(name))
+    t->set = true;
+  else
+    triggers_.push_back({std::string(name), true});
   const Time& t = game_object().world().time();
   if (record_limit_ == 0) return;
-  if (record_.size() >= record_limit_) record_.pop_front();
-  record_.push_back({std::string(name), t.frame_count, t.time});
+  if (record_.size() < record_limit_) {
+    record_.push_back({std::string(name), t.frame_count, t.time});
+    return;
+  }
+  TriggerRecord& oldest = record_[record_oldest_];
+  oldest.name.assign(name);
+  oldest.frame = t.frame_count;
+  oldest.time = t.time;
+  record_oldest_ = (record_oldest_ + 1) % record_.size();
 }
 
 void Animator::reset_trigger(std::string_view name) {
-  if (auto it = triggers_.find(name); it != triggers_.end()) triggers_.erase(it);
+  if (Trigger* t = find_trigger(name)) t->set = false;
 }
 
-bool Animator::is_trigger_set(std::string_view name) const { return triggers_.contains(name); }
+bool Animator::is_trigger_set(std::string_view name) const {
+  const Trigger* t = find_trigger(name);
+  return t && t->set;
+}
+
+std::vector<TriggerRecord> Animator::triggers_set() const {
+  std::vector<TriggerRecord> out;
+  out.reserve(record_.size());
+  for (std::size_t i = 0; i < record_.size(); ++i)
+    out.push_back(record_[(record_oldest_ + i) % record_.size()]);
+  return out;
+}
 
 void Animator::set_bool(std::string_view name, bool value) {
   bools_.insert_or_assign(std::string(name), value);
@@ -489,7 +522,10 @@ void Animator::cross_fade(std::string_view state, float duration) {
 
 void Animator::set_trigger_record_limit(std::size_t limit) {
   record_limit_ = limit;
-  while (record_.size() > record_limit_) record_.pop_front();
+  std::vector<TriggerRecord> kept = triggers_set();
+  if (kept.size() > limit) kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(limit));
+  record_ = std::move(kept);
+  record_oldest_ = 0;
 }
 
 void Animator::enter(int state, float fade) {

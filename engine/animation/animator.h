@@ -6,10 +6,8 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,8 +90,11 @@ class Animator final : public Component {
   void cross_fade(std::string_view state, float duration);
 
   // Triggers set, oldest first; the newest `trigger_record_limit` are kept.
-  const std::deque<TriggerRecord>& triggers_set() const { return record_; }
-  void clear_trigger_record() { record_.clear(); }
+  std::vector<TriggerRecord> triggers_set() const;
+  void clear_trigger_record() {
+    record_.clear();
+    record_oldest_ = 0;
+  }
   void set_trigger_record_limit(std::size_t limit);
 
   // Advances the state machine by `dt` seconds and writes the pose (the animation system calls
@@ -181,10 +182,20 @@ class Animator final : public Component {
   std::vector<Track> tracks_;
   std::vector<std::vector<CurveBinding>> bindings_;  // per state, per curve of its clip
 
-  std::set<std::string, std::less<>> triggers_;
+  // Every trigger name ever set, with whether it is set now: a trigger set and used up every
+  // frame flips its flag instead of coming and going as a node.
+  struct Trigger {
+    std::string name;
+    bool set = false;
+  };
+  Trigger* find_trigger(std::string_view name);
+  const Trigger* find_trigger(std::string_view name) const;
+  std::vector<Trigger> triggers_;
   std::map<std::string, float, std::less<>> numbers_;
   std::map<std::string, bool, std::less<>> bools_;
-  std::deque<TriggerRecord> record_;
+  // A ring of the newest triggers set; once full, the oldest entry is written over in place.
+  std::vector<TriggerRecord> record_;
+  std::size_t record_oldest_ = 0;
   std::size_t record_limit_ = 256;
   AnimationSystem* system_ = nullptr;
 };

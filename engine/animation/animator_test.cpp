@@ -148,7 +148,7 @@ TEST_F(AnimatorTest, RecordsEveryTriggerSetWithItsFrame) {
   a.set_trigger("run");
   a.set_trigger("run");
   EXPECT_EQ(a.triggers_set(),
-            (std::deque<TriggerRecord>{
+            (std::vector<TriggerRecord>{
                 {"walk", 0, 0.0}, {"run", 2, world.time().time}, {"run", 2, world.time().time}}));
   a.set_trigger_record_limit(2);
   EXPECT_EQ(a.triggers_set().front().name, "run");

@@ -186,6 +186,8 @@ class World {
   void guarded(const Object* context, std::string_view callback, const std::function<void()>& fn);
   bool quit_requested() const { return quit_requested_; }
   void request_quit() { quit_requested_ = true; }
+  // True while the world is being destroyed: the end of the run.
+  bool shutting_down() const { return shutting_down_; }
 
   // ---- used by components ----
   void component_enabled(Component& component);

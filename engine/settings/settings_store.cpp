@@ -273,23 +273,30 @@ float SettingsStore::get_float(std::string_view key, float fallback) const {
 
 void SettingsStore::set_string(std::string_view key, std::string value) {
   values_.insert_or_assign(std::string(key), Value(std::move(value)));
+  ++revision_;
 }
 
 void SettingsStore::set_int(std::string_view key, int value) {
   values_.insert_or_assign(std::string(key), Value(value));
+  ++revision_;
 }
 
 void SettingsStore::set_float(std::string_view key, float value) {
   values_.insert_or_assign(std::string(key), Value(value));
+  ++revision_;
 }
 
 bool SettingsStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void SettingsStore::remove(std::string_view key) {
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  ++revision_;
 }
 
-void SettingsStore::remove_all() { values_.clear(); }
+void SettingsStore::remove_all() {
+  values_.clear();
+  ++revision_;
+}
 
 bool SettingsStore::save() {
   if (file_.empty()) return true;

@@ -4,6 +4,7 @@
 // of the game's state, a store is used from the main thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,6 +42,8 @@ class SettingsStore {
   bool save();
 
   const std::filesystem::path& file() const { return file_; }
+  // Goes up with every change of a value, so a reader can tell cheaply whether to look again.
+  std::uint64_t revision() const { return revision_; }
   const std::map<std::string, Value, std::less<>>& values() const { return values_; }
 
   // Runs after the new contents are written and flushed, just before they replace the old
@@ -53,6 +56,7 @@ class SettingsStore {
 
   std::filesystem::path file_;
   std::map<std::string, Value, std::less<>> values_;
+  std::uint64_t revision_ = 0;
   std::function<void()> before_replace_;
 };
 

@@ -127,7 +127,7 @@ struct TweenSystem::Record {
 };
 
 struct TweenSystem::Extra {
-  std::function<void()> on_complete;
+  InlineFunction<void()> on_complete;
   std::function<float()> get;
   std::function<void(float)> set;
 };
@@ -262,7 +262,7 @@ Tween Tween::delay(float seconds) const {
   return *this;
 }
 
-Tween Tween::on_complete(std::function<void()> callback) const {
+Tween Tween::on_complete(InlineFunction<void()> callback) const {
   if (system_ && system_->live(*this)) system_->extras_[slot_].on_complete = std::move(callback);
   return *this;
 }
@@ -526,12 +526,12 @@ void TweenSystem::post_update(World& world) {
       continue;
     }
     const Object* context = Object::find(finished.has_link ? finished.link : target_id);
-    std::function<void()> callback = std::move(extras_[slot].on_complete);
+    InlineFunction<void()> callback = std::move(extras_[slot].on_complete);
     release(slot);  // the handle reads as finished inside its own completion
     if (callback) {
       completion_overshoot_ = delta > 0 ? overshoot / delta : 0;
       in_completion_ = true;
-      world.guarded(context, "a tween completion", callback);
+      world.guarded(context, "a tween completion", [&callback] { callback(); });
       in_completion_ = false;
       completion_overshoot_ = 0;
     }

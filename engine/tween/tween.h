@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/inline_function.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -49,7 +50,8 @@ class Tween {
   // when the delay is over rather than when the tween is made.
   Tween delay(float seconds) const;
   // Runs once, in the frame the tween reaches its end, inside the engine's fault boundary.
-  Tween on_complete(std::function<void()> callback) const;
+  // The callback is kept inline (no allocation) when its captures fit in 48 bytes.
+  Tween on_complete(InlineFunction<void()> callback) const;
   // The tween also dies, silently, when `owner` is destroyed: for completions that reach into
   // an object other than the target.
   Tween link(const Object& owner) const;

@@ -103,23 +103,30 @@ Canvas* root_canvas_of(const GameObject& object) {
   return root;
 }
 
+namespace {
+
+// The frame of `object`, worked out from the root canvas's object down (no list of the chain,
+// so a frame asked for every frame costs no allocation).
+UiFrame frame_below(const GameObject& object, const GameObject& root_object, const Canvas& root,
+                    const Screen& screen) {
+  if (&object == &root_object) return canvas_frame(root, screen.width, screen.height);
+  return child_frame(frame_below(*object.parent(), root_object, root, screen), object,
+                     object.get_component<RectTransform>());
+}
+
+}  // namespace
+
 std::optional<UiFrame> resolve_frame(const GameObject& object) {
-  std::vector<const GameObject*> chain;
-  std::size_t root_index = 0;
+  const GameObject* root_object = nullptr;
   const Canvas* root = nullptr;
   for (const GameObject* go = &object; go; go = go->parent()) {
-    chain.push_back(go);
     if (auto* c = go->get_component<Canvas>()) {
       root = c;
-      root_index = chain.size() - 1;
+      root_object = go;
     }
   }
   if (!root) return std::nullopt;
-  const Screen& screen = object.world().screen();
-  UiFrame frame = canvas_frame(*root, screen.width, screen.height);
-  for (std::size_t k = root_index; k-- > 0;)
-    frame = child_frame(frame, *chain[k], chain[k]->get_component<RectTransform>());
-  return frame;
+  return frame_below(object, *root_object, *root, object.world().screen());
 }
 
 }  // namespace engine

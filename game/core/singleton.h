@@ -1,6 +1,6 @@
 // The lazy single-instance accessor: a base for components the game needs exactly one of.
 // The first Instance() finds the one in the loaded scenes or creates it on a new object that
-// survives scene changes; once that instance is destroyed (at the end of the run) it stays gone.
+// survives scene changes; once that instance is destroyed at the end of the run it stays gone.
 //
 //   class SoundManager : public game::Singleton<SoundManager> { ... };
 //   game::Singleton<SoundManager>::Instance()->PlayEffect(clip);
@@ -61,8 +61,19 @@ class Singleton : public engine::Behaviour {
     applicationIsQuitting = false;
   }
 
-  // Derived types that handle their own destruction must call this too.
-  void on_destroy() override { applicationIsQuitting = true; }
+  // Derived types that handle their own destruction must call this too. Only the registered
+  // instance counts: a stray copy going away changes nothing. The registered one going at the
+  // end of the run (the world shutting down, or a quit asked for) means nothing is made again;
+  // one that goes earlier (placed in a scene that was unloaded) leaves the next use to find or
+  // make another, so the game never falls silent for the rest of the run.
+  void on_destroy() override {
+    if (_instance.get() != static_cast<T*>(this)) return;
+    const engine::World& world = game_object().world();
+    if (world.shutting_down() || world.quit_requested())
+      applicationIsQuitting = true;
+    else
+      _instance = nullptr;
+  }
 
  protected:
   Singleton() = default;

@@ -64,9 +64,10 @@ TEST_F(SingletonTest, MoreThanOneIsAnErrorAndTheFirstFoundIsKept) {
   EXPECT_EQ(world.find_objects_of_type<Jukebox>().size(), 2u);
 }
 
-TEST_F(SingletonTest, OnceDestroyedItIsNeverCreatedAgain) {
+TEST_F(SingletonTest, OnceDestroyedAtTheEndOfTheRunItIsNeverCreatedAgain) {
   auto& placed = world.create_object("Music").add_component<Jukebox>();
   ASSERT_TRUE(Singleton<Jukebox>::Instance());
+  world.request_quit();
   world.destroy(placed.game_object());
   world.frame();
   log.clear();
@@ -76,6 +77,28 @@ TEST_F(SingletonTest, OnceDestroyedItIsNeverCreatedAgain) {
   EXPECT_EQ(world.find_object_of_type<Jukebox>(), nullptr);
   // Reaching through the empty result is a reported fault, not a crash.
   EXPECT_THROW(Singleton<Jukebox>::Instance()->game_object(), engine::MissingReference);
+}
+
+TEST_F(SingletonTest, AStrayCopyGoingAwayLeavesTheRegisteredInstanceInPlace) {
+  auto& kept = *Singleton<Jukebox>::Instance();
+  auto& stray = world.create_object("Stray").add_component<Jukebox>();
+  world.destroy(stray.game_object());
+  world.frame();
+  log.clear();
+  EXPECT_EQ(Singleton<Jukebox>::Instance().get(), &kept);
+  EXPECT_TRUE(log.texts().empty());
+}
+
+TEST_F(SingletonTest, OnePlacedInASceneThatWentIsReplacedOnTheNextUse) {
+  auto& placed = world.create_object("Music").add_component<Jukebox>();
+  ASSERT_EQ(Singleton<Jukebox>::Instance().get(), &placed);
+  world.destroy(placed.game_object());  // its scene was unloaded mid-run
+  world.frame();
+  log.clear();
+  auto next = Singleton<Jukebox>::Instance();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next.get(), &placed);
+  EXPECT_EQ(log.texts(), std::vector<std::string>{kCreated});
 }
 
 }  // namespace

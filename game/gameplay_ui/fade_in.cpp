@@ -15,7 +15,9 @@ void FadeIn::StartFading(float t) {
   engine::log::info("Fade Image Start");
   FadeImage->set_crossfade_alpha(0.0f);
   cross_fade(1.0f);
-  start_sequence(hold_then_hide(t));
+  // An earlier fade's hold would fade this one out and hide the image before its time.
+  if (hold_ != 0) stop_sequence(hold_);
+  hold_ = start_sequence(hold_then_hide(t));
 }
 
 void FadeIn::FadeOut() {

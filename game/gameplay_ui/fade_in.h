@@ -32,6 +32,8 @@ class FadeIn : public engine::Behaviour {
   engine::Sequence hold_then_hide(float t);
 
   engine::Tween fade_;
+  // The hold-and-hide of the last StartFading; a new one replaces it with the cross-fade.
+  engine::SequenceId hold_ = 0;
 };
 
 }  // namespace game

@@ -94,6 +94,20 @@ TEST_F(FadesTest, StartFadingZeroSnapsOpaqueNextFrameAndHidesHalfASecondAfterThe
   EXPECT_FALSE(image->game_object().active_self());
 }
 
+TEST_F(FadesTest, ANewFadeReplacesTheEarlierOnesHoldAndHideToo) {
+  FadeIn& fade = fade_on_image();
+  fade.StartFading(1.0f);  // would fade out at 1 s and hide at 3.5 s
+  run_until(0.5);
+  fade.StartFading(4.0f);  // fades out at 4.5 s, hides at 7 s
+  run_until(4.5 - kFrame);
+  EXPECT_FLOAT_EQ(image->crossfade_alpha(), 1.0f);
+  EXPECT_TRUE(image->game_object().active_self());
+  run_until(7.0 - 2 * kFrame);
+  EXPECT_TRUE(image->game_object().active_self());
+  run_until(7.0 + kFrame);
+  EXPECT_FALSE(image->game_object().active_self());
+}
+
 TEST_F(FadesTest, WhilePausedTheImageStandsStillButIsHiddenOnTime) {
   FadeIn& fade = fade_on_image();
   world.set_time_scale(0.0f);

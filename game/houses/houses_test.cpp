@@ -18,6 +18,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/scene_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_play_handler.h"
@@ -190,6 +192,13 @@ TEST_F(GameplaySceneTest, NamedContentCarriesTheTagAndLayerItIsKnownBy) {
       true);
   for (const char* name : {"Doll", "Bear", "Lever", "sleeping bag"})
     EXPECT_GE(seen[name], 1) << name;
+  // What the lever switches on: the cottage light, off until then, and a bulb it paints.
+  engine::GameObject* light = scenes().find_by_id("l1_CoffageLight");
+  engine::GameObject* bulb = scenes().find_by_id("l1_LightBulb");
+  ASSERT_TRUE(light && bulb);
+  EXPECT_FALSE(light->active_self());
+  EXPECT_NE(light->get_component<engine::Light>(), nullptr);
+  EXPECT_NE(bulb->get_component<engine::MeshRenderer>(), nullptr);
   EXPECT_GT(doors, 0);
   EXPECT_GT(ways, 0);
 }

@@ -286,6 +286,33 @@ INSTANTIATE_TEST_SUITE_P(Screens, MenuOnScreen,
                                            engine::Screen{2340, 1080}, engine::Screen{2560, 1600}),
                          screen_name);
 
+TEST_F(MenuScenesTest, ALockedLevelShowsItsLockAndNothingOfItsNumber) {
+  enter("LevelSelection");
+  auto& handler = component<LevelSelectionHandler>("level_selection");
+  ASSERT_FALSE(handler.LockObjs.empty());
+  for (const auto& lock : handler.LockObjs) {
+    SCOPED_TRACE(lock->path());
+    ASSERT_TRUE(lock->active_in_hierarchy());
+    const auto* image = lock->get_component<engine::Image>();
+    ASSERT_TRUE(image && image->sprite);
+    // Opaque all through, so the number under it does not show.
+    EXPECT_FLOAT_EQ(image->color().a * image->sprite->color.a, 1.0f);
+    EXPECT_FALSE(image->sprite->glyph.empty());
+    const engine::GameObject& button = *lock->parent();
+    const engine::Rect cover = lock->get_component<engine::RectTransform>()->screen_rect();
+    const int lock_index = lock->transform().sibling_index();
+    for (int i = 0; i < button.transform().child_count(); ++i) {
+      const engine::GameObject& child = button.transform().child(i).game_object();
+      if (!child.get_component<engine::Text>()) continue;
+      const engine::Rect r = child.get_component<engine::RectTransform>()->screen_rect();
+      EXPECT_LT(i, lock_index) << child.path() << " is drawn over the lock";
+      EXPECT_TRUE(r.x >= cover.x && r.y >= cover.y && r.x + r.width <= cover.x + cover.width &&
+                  r.y + r.height <= cover.y + cover.height)
+          << child.path() << " reaches past the lock";
+    }
+  }
+}
+
 TEST_F(MenuScenesTest, TextsAreLargeEnoughToReadAndOpaque) {
   for (const char* scene : {"MainMenu", "LevelSelection"}) {
     enter(scene);

@@ -431,16 +431,15 @@ void GlRenderer::draw_ui(engine::World& world, int width, int height) {
   }
 
   gl::BindVertexArray(ui_vao_);
-  // The stores grow (by half again) when the batch outgrows them and are otherwise written in
-  // place. Every batch's indices follow the same quad pattern, so they are written only when
-  // there are more quads than ever before.
+  // The vertex store keeps one size (grown by half again when a batch outgrows it): each frame
+  // it is orphaned at that size, so the driver can hand back a store of the same size and never
+  // waits for the previous frame's draw, and the batch is written into it. Every batch's indices
+  // follow the same quad pattern, so they are written only when there are more quads than ever.
   const std::size_t vertex_bytes = batch_.vertices().size() * sizeof(UiVertex);
   gl::BindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-  if (vertex_bytes > ui_vbo_capacity_) {
-    ui_vbo_capacity_ = vertex_bytes + vertex_bytes / 2;
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vbo_capacity_), nullptr,
-                   GL_DYNAMIC_DRAW);
-  }
+  if (vertex_bytes > ui_vbo_capacity_) ui_vbo_capacity_ = vertex_bytes + vertex_bytes / 2;
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_vbo_capacity_), nullptr,
+                 GL_STREAM_DRAW);
   gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertex_bytes),
                     batch_.vertices().data());
   const std::size_t index_bytes = batch_.indices().size() * sizeof(std::uint32_t);

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "sdk/ads/networks.h"
 
 namespace sdk::ads {
 namespace {
@@ -775,7 +776,28 @@ void HouseAds::set_url_opener(std::function<void(const std::string&)> opener) {
 FirstNetwork& HouseAds::first() { return core_->first(); }
 TesselNetwork& HouseAds::tessel() { return core_->tessel(); }
 bool HouseAds::fullscreen_showing() const { return core_->fullscreen_showing(); }
-void HouseAds::input(engine::World&) { core_->run_due(); }
+void HouseAds::follow_settings(const engine::SettingsStore& settings, HouseAdConfig base) {
+  settings_ = &settings;
+  settings_seen_ = settings.revision();
+  base_ = std::move(base);
+}
+
+void HouseAds::input(engine::World&) {
+  if (settings_ && settings_->revision() != settings_seen_) {
+    settings_seen_ = settings_->revision();
+    HouseAdConfig next = base_;
+    next.apply_overrides(settings_lookup(*settings_));
+    const HouseAdConfig& now = config();
+    auto same = [](const NetworkBehaviour& a, const NetworkBehaviour& b) {
+      return a.fill == b.fill && a.latency == b.latency && a.retry == b.retry;
+    };
+    // Other settings change often (every save of the record); the fill draws restart only
+    // when an override of the ads really moved.
+    if (next.seed != now.seed || !same(next.first, now.first) || !same(next.tessel, now.tessel))
+      configure(std::move(next));
+  }
+  core_->run_due();
+}
 
 void HouseAds::pre_update(engine::World& world) {
   if (!core_->fullscreen_showing()) return;

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "sdk/ads/first_network.h"
 #include "sdk/ads/house_config.h"
+#include "engine/settings/settings_store.h"
 #include "sdk/ads/presenter.h"
 #include "sdk/ads/tessel.h"
 
@@ -34,6 +35,11 @@ class HouseAds final : public engine::System {
   // Called with the creative's link when the player taps an ad; unset: taps do nothing.
   void set_url_opener(std::function<void(const std::string& url)> opener);
 
+  // Keeps the stored-setting overrides applied over `base` as the settings change (a script's
+  // `setting` line, a test): checked once a frame, reconfigured only when an override moved.
+  // `settings` must outlive this network.
+  void follow_settings(const engine::SettingsStore& settings, HouseAdConfig base);
+
   FirstNetwork& first();
   TesselNetwork& tessel();
   bool fullscreen_showing() const;
@@ -45,6 +51,9 @@ class HouseAds final : public engine::System {
 
  private:
   std::shared_ptr<HouseCore> core_;
+  const engine::SettingsStore* settings_ = nullptr;
+  std::uint64_t settings_seen_ = 0;
+  HouseAdConfig base_;
 };
 
 // The world's house networks, created on first use with an empty configuration.

@@ -100,8 +100,10 @@ HouseAds& install_house_networks(engine::World& world, const std::filesystem::pa
     engine::log::error("House ads: " + error);
     config.emplace();
   }
+  HouseAdConfig base = *config;
   config->apply_overrides(settings_lookup(settings));
   HouseAds& house = install_house_networks(world, std::move(*config));
+  house.follow_settings(settings, std::move(base));
   house.set_presenter(std::make_unique<UiPresenter>(world));
   return house;
 }

@@ -76,7 +76,16 @@ Outcome run(std::vector<std::string> args, bool display = true) {
     std::string_view v(*e);
     // Without a display of its own the program must see none at all.
     if (!display && (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY="))) continue;
+    if (display && v.starts_with("ASAN_OPTIONS=")) continue;
     env.emplace_back(v);
+  }
+  // LeakSanitizer's end-of-run tracer now and then dies (signal 11) stopping the GL driver's
+  // worker threads, failing a run that was fine; the windowed runs leave leak checks to the
+  // headless tests, which run the same game code.
+  if (display) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                     "detect_leaks=0");
   }
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());

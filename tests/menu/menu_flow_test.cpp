@@ -201,4 +201,20 @@ TEST_F(MenuFlowTest, EveryPanelOpensAndClosesByItsOwnButton) {
   EXPECT_TRUE(r.has("SCENE LevelSelection"));  // nothing left over the menu's buttons
 }
 
+TEST_F(MenuFlowTest, AdSettingsOfAScriptApplyBeforeAndDuringTheRun) {
+  SimRun r = script(
+      "setting ads.first.fill 0\n"
+      "start MainMenu\n"
+      "run 1.5\n"
+      "setting ads.first.fill 1\n"
+      "run 3\n"
+      "quit\n");
+  ASSERT_EQ(r.result.code, 0) << r.result.errors;
+  const std::size_t missed =
+      r.find("HandleRewardBasedVideoFailedToLoad event received with message: No fill");
+  ASSERT_LT(missed, r.events.size());
+  // Tried again after its wait, with the network filling again.
+  EXPECT_LT(r.find("HandleRewardBasedVideoLoaded event received", missed), r.events.size());
+}
+
 }  // namespace

@@ -233,13 +233,19 @@ TEST_F(SimTest, RunsAreDeterministicAndTheStepIsAnOption) {
   EXPECT_EQ(slow.lines[1], "LOG\t1\t0.250\t0.250\tinfo\tGreeter hello");
 }
 
-TEST_F(SimTest, WithoutADataFolderAFreshOneIsMadeAndPrintedFirst) {
+TEST_F(SimTest, WithoutADataFolderAFreshOneIsMadeAndPrintedFirstAndRemovedAtTheEnd) {
   fs::path file = dir_.write("s.sim", "setting a 1\n");
-  Result r = run(kSim, {"--build", (kFixtures / "plain" / "build.json").string(), file.string()});
+  const std::string build = (kFixtures / "plain" / "build.json").string();
+  Result r = run(kSim, {"--build", build, file.string()});
   EXPECT_EQ(r.code, 0) << r.errors;
   ASSERT_EQ(r.lines.size(), 1u);
   ASSERT_EQ(r.lines[0].rfind("DATA\t", 0), 0u);
-  fs::path data = r.lines[0].substr(5);
+  EXPECT_FALSE(fs::exists(r.lines[0].substr(5)));
+
+  Result kept = run(kSim, {"--build", build, "--keep-data", file.string()});
+  EXPECT_EQ(kept.code, 0) << kept.errors;
+  ASSERT_EQ(kept.lines.size(), 1u);
+  fs::path data = kept.lines[0].substr(5);
   EXPECT_TRUE(fs::exists(data / "settings.json"));
   fs::remove_all(data);
 }

@@ -431,6 +431,8 @@ Json Builder::instantiate(const Entry& e, const std::string& kind, const std::st
   if (!active) o["active"] = false;
   V3 at = read_.vec3(e, "at", V3{0, read_.number(e, "y", 0.0), 0});
   o["transform"] = transform(at, read_.number(e, "rot", 0.0));
+  // A template drawn by a renderer of its own (not by parts) gives its size as a scale.
+  if (t.contains("scale")) o["transform"]["scale"] = t["scale"];
   if (t.contains("components")) o["components"] = substitute(t["components"], e, id(local), name);
   Json kids = Json::array();
   if (t.contains("parts")) kids = parts(t["parts"], e, id(local));
@@ -525,6 +527,7 @@ void Builder::camera_rig(const Entry& e, bool closing) {
   // that the rig's animator plays from the moment the rig is switched on.
   if (path.size() > 1) {
     double seconds = read_.number(e, "time", 0.0);
+    if (!closing) level_.cut_seconds = seconds;
     if (seconds <= 0) read_.problem(e, "a camera path of several stops needs \"time\" in seconds");
     std::string clip = "house_l" + std::to_string(level_.number) + (closing ? "_end" : "_cut");
     Json points = Json::array();
@@ -717,6 +720,14 @@ void check_rules(const Level& l, std::vector<SourceProblem>& problems) {
     need(!l.cut_scene, "has no cut-scene: its \"cutcam\" would stay on for the whole level");
   else if (n >= 1 && n <= 7)
     need(l.cut_scene, "needs a \"cutcam\" for its opening cut-scene");
+  // The opening flight lasts as long as the orchestrator holds the cut-scene for the level.
+  static const double kCutScene[] = {28.7, 16.2, 13, 5.3, 0, 4.3, 10};
+  if (n >= 1 && n <= 7 && l.cut_scene && l.cut_seconds > 0 &&
+      std::abs(l.cut_seconds - kCutScene[n - 1]) > 1e-6) {
+    std::ostringstream seconds;
+    seconds << kCutScene[n - 1];
+    need(false, "has a cut-scene of " + seconds.str() + " s: its cutcam's \"time\" must match");
+  }
   switch (n) {
     case 1:
       // The lever powers the interactables, so it cannot be one of them.

@@ -37,6 +37,7 @@ struct Level {
   std::vector<std::string> item_names, item_kinds, interactable_names;
   int enemies = 0;
   bool cut_scene = false, closing_shot = false, clown = false;
+  double cut_seconds = 0;      // the opening camera path's length
   std::string file;            // the house file, for problems
   Json paths = Json::array();  // camera path assets of its rigs
 };

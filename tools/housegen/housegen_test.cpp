@@ -205,6 +205,8 @@ TEST(HouseRules, EachLevelAsksForWhatItsRulesNeed) {
        "route R points=0,0;1,1\nenemy G kind=patroller at=0,0 route=R\n",
        "needs an \"endcam\""},
       {7, "cutcam path=0,3,-5 look=0,1,0\n", "needs a trap zone"},
+      {7, "cutcam path=0,3,-5;5,3,-5 look=0,1,0 time=8\nprop T kind=trap at=0,0 size=1,1,1\n",
+       "has a cut-scene of 10"},
       {7, "cutcam path=0,3,-5 look=0,1,0\nprop T kind=trap at=0,0 size=1,1,1\n", nullptr},
   };
   const Library lib = shipped_library();
