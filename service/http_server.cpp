@@ -261,6 +261,30 @@ struct HttpServer::Impl {
     metrics.record(route, res.status, code, seconds);
   }
 
+  bool trusted(std::string_view address) const {
+    return std::find(options.trusted_proxies.begin(), options.trusted_proxies.end(), address) !=
+           options.trusted_proxies.end();
+  }
+
+  std::string client_address(const httplib::Request& req) const {
+    if (!trusted(req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+    // Every X-Forwarded-For header, in order, as one list.
+    std::string list;
+    for (auto [it, end] = req.headers.equal_range("X-Forwarded-For"); it != end; ++it)
+      list += (list.empty() ? "" : ",") + it->second;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const auto comma = rest.rfind(',');
+      std::string_view hop = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+      const auto first = hop.find_first_not_of(" \t");
+      if (first == std::string_view::npos) continue;
+      hop = hop.substr(first, hop.find_last_not_of(" \t") - first + 1);
+      if (!trusted(hop)) return std::string(hop.substr(0, 64));
+    }
+    return req.remote_addr;
+  }
+
   void refuse(httplib::Response& res, ErrorCode code, std::string message) {
     answer(res, Error{code, std::move(message)});
   }
@@ -282,15 +306,15 @@ struct HttpServer::Impl {
     } catch (const ProtocolError& e) {
       return refuse(res, ErrorCode::kInvalidRequest, e.what());
     }
-    call.address = req.remote_addr;
+    call.address = client_address(req);
     // The address first, then the account: a flood from one address never spends the
     // account's allowance, and one account cannot be hammered from many addresses.
     double wait = 0;
     if (is_login(call.request)) {
-      wait = logins.take(req.remote_addr);
+      wait = logins.take(call.address);
       if (wait == 0) wait = account_logins.take(login_key(call.request));
     } else if (is_write(call.request)) {
-      wait = writes.take(req.remote_addr);
+      wait = writes.take(call.address);
       if (wait == 0) {
         if (auto player = service.ticket_player(call.session_ticket))
           wait = account_writes.take(*player);

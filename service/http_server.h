@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/service.h"
 
@@ -38,6 +39,10 @@ struct HttpOptions {
   std::filesystem::path web_root;  // empty: no files are served
   std::filesystem::path tls_cert, tls_key;  // both set: HTTPS
   HttpLimits limits;
+  // Load balancers in front of the server, by address. Only a request from one of them has its
+  // X-Forwarded-For header read: the client is the last address in it that is not one of them
+  // (addresses left of that are the client's own word and are ignored).
+  std::vector<std::string> trusted_proxies;
   // One line per request (method, path, status, milliseconds); never the body or a ticket.
   std::function<void(std::string_view)> log;
 };

@@ -1,5 +1,6 @@
 #include "apps/server/server_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <optional>
@@ -86,6 +87,17 @@ const std::vector<Option>& options() {
          o.accounts_per_hour = static_cast<std::size_t>(*n);
          return std::string();
        }},
+      {"trusted-proxies", "CREAK_SERVER_TRUSTED_PROXIES",
+       [](ServerOptions& o, const std::string& v) {
+         o.http.trusted_proxies.clear();
+         std::size_t start = 0;
+         while (start <= v.size()) {
+           const auto end = std::min(v.find(',', start), v.size());
+           if (end > start) o.http.trusted_proxies.push_back(v.substr(start, end - start));
+           start = end + 1;
+         }
+         return std::string();
+       }},
       {"threads", "CREAK_SERVER_THREADS",
        [](ServerOptions& o, const std::string& v) {
          auto n = whole(v, 1, 1024);
@@ -161,6 +173,7 @@ The game's back end over HTTP: accounts, saved progress, statistics and leaderbo
   --key-file FILE          the server key: 64 hexadecimal digits (also CREAK_SERVER_KEY)
   --ticket-hours N         how long a session ticket is good for (default 24)
   --accounts-per-hour N    accounts one client address may create in an hour (default 30)
+  --trusted-proxies A,B     load balancers whose X-Forwarded-For names the client
   --threads N              requests served at once (default 8)
   --max-body BYTES         largest request body (default 262144)
   --logins-per-second N    logins per client address, in bursts of 4 N (default 5)

@@ -251,6 +251,42 @@ TEST(HttpServerStorage, AStorageFailureTellsTheClientNoInternals) {
   EXPECT_TRUE(logged);
 }
 
+// Behind a trusted load balancer the client is the last untrusted hop of X-Forwarded-For; from
+// anyone else the header is ignored, so a client cannot pick its own address.
+TEST(HttpServerProxy, OnlyATrustedProxyNamesTheClient) {
+  for (const bool trusting : {true, false}) {
+    SCOPED_TRACE(trusting ? "trusted" : "not trusted");
+    service::Config c = config();
+    c.limits.max_accounts_per_address_per_hour = 1;
+    service::Service service(std::move(c));
+    service::HttpOptions options;
+    options.port = 0;
+    if (trusting) options.trusted_proxies = {"10.0.0.5", "127.0.0.1"};
+    service::HttpServer server(service, options);
+    std::thread serving([&] { server.run(); });
+    {
+      httplib::Client http("127.0.0.1", server.port());
+      std::vector<int> statuses;
+      int n = 0;
+      for (const char* forwarded :
+           {"198.51.100.1", "198.51.100.2", "203.0.113.9, 198.51.100.1, 10.0.0.5"}) {
+        auto res = http.Post(
+            "/v1/LoginWithCustomId", {{"X-Forwarded-For", forwarded}},
+            json{{"title_id", "CREAK"}, {"custom_id", "p" + std::to_string(n++)},
+                 {"create_account", true}}
+                .dump(),
+            "application/json");
+        ASSERT_TRUE(res);
+        statuses.push_back(res->status);
+      }
+      EXPECT_EQ(statuses, trusting ? (std::vector<int>{200, 200, 429})
+                                   : (std::vector<int>{200, 429, 429}));
+    }
+    server.stop();
+    serving.join();
+  }
+}
+
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
   start();
   auto health = http_->Get("/healthz");
@@ -355,6 +391,10 @@ TEST(ServerOptions, EnvironmentThenCommandLine) {
     EXPECT_EQ(limits.ticket_lifetime, std::chrono::hours(2));
     EXPECT_EQ(limits.ticket_renewal_age, std::chrono::minutes(30));
     EXPECT_EQ(limits.max_accounts_per_address_per_hour, 5u);
+    server_app::ServerOptions proxied;
+    ASSERT_TRUE(server_app::parse_server_options({"--trusted-proxies", "10.0.0.1,,10.0.0.2"},
+                                                 none, proxied, help, error));
+    EXPECT_EQ(proxied.http.trusted_proxies, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
     EXPECT_FALSE(server_app::parse_server_options({"--key-file", (dir.path() / "short").string()},
                                                   none, keyed, help, error));
     EXPECT_EQ(error.find("abcd"), std::string::npos) << error;
