@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     if (!options.quiet)
       options.http.log = [](std::string_view line) { std::cout << line << std::endl; };
     service::HttpServer server(service, options.http);
+    if (options.server_key.empty())
+      std::cout << "creak-server: no server key is configured; sessions end when this server"
+                   " stops and other instances cannot check them"
+                << std::endl;
     std::cout << "creak-server: serving " << options.title_id << " on "
               << (options.http.tls_cert.empty() ? "http://" : "https://") << options.http.host
               << ":" << server.port() << " from " << options.database << std::endl;
