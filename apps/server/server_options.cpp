@@ -173,7 +173,7 @@ The game's back end over HTTP: accounts, saved progress, statistics and leaderbo
   --key-file FILE          the server key: 64 hexadecimal digits (also CREAK_SERVER_KEY)
   --ticket-hours N         how long a session ticket is good for (default 24)
   --accounts-per-hour N    accounts one client address may create in an hour (default 30)
-  --trusted-proxies A,B     load balancers whose X-Forwarded-For names the client
+  --trusted-proxies A,B    load balancers whose X-Forwarded-For names the client
   --threads N              requests served at once (default 8)
   --max-body BYTES         largest request body (default 262144)
   --logins-per-second N    logins per client address, in bursts of 4 N (default 5)
