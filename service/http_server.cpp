@@ -1,6 +1,7 @@
 #include "service/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,17 @@ int status_of(ErrorCode code) {
       break;
   }
   return 500;
+}
+
+// The login identifier of a login request, with its kind, as a rate-limit key; empty for others.
+std::string login_key(const Request& request) {
+  if (const auto* r = std::get_if<LoginWithCustomIdRequest>(&request))
+    return "c:" + r->title_id + ":" + r->custom_id;
+  if (const auto* r = std::get_if<LoginWithAndroidDeviceIdRequest>(&request))
+    return "a:" + r->title_id + ":" + r->android_device_id;
+  if (const auto* r = std::get_if<LoginWithGameCenterRequest>(&request))
+    return "g:" + r->title_id + ":" + r->player_id;
+  return {};
 }
 
 bool is_write(const Request& request) {
@@ -216,7 +228,8 @@ struct HttpServer::Impl {
   HttpOptions options;
   std::unique_ptr<httplib::Server> server;
   int port = 0;
-  RateLimiter logins, writes;
+  int listening = -1;  // the socket being bound
+  RateLimiter logins, writes, account_logins, account_writes;
   Metrics metrics;
   // Route to the index of its request type in Request.
   std::unordered_map<std::string, std::size_t> routes;
@@ -225,7 +238,11 @@ struct HttpServer::Impl {
       : service(s),
         options(std::move(o)),
         logins(options.limits.login_burst, options.limits.logins_per_second),
-        writes(options.limits.write_burst, options.limits.writes_per_second) {}
+        writes(options.limits.write_burst, options.limits.writes_per_second),
+        account_logins(options.limits.account_login_burst,
+                       options.limits.account_logins_per_second),
+        account_writes(options.limits.account_write_burst,
+                       options.limits.account_writes_per_second) {}
 
   void answer(httplib::Response& res, const Answer& answer) {
     const auto* error = std::get_if<Error>(&answer);
@@ -242,6 +259,30 @@ struct HttpServer::Impl {
       if (body.is_object()) code = body.value("code", std::string());
     }
     metrics.record(route, res.status, code, seconds);
+  }
+
+  bool trusted(std::string_view address) const {
+    return std::find(options.trusted_proxies.begin(), options.trusted_proxies.end(), address) !=
+           options.trusted_proxies.end();
+  }
+
+  std::string client_address(const httplib::Request& req) const {
+    if (!trusted(req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+    // Every X-Forwarded-For header, in order, as one list.
+    std::string list;
+    for (auto [it, end] = req.headers.equal_range("X-Forwarded-For"); it != end; ++it)
+      list += (list.empty() ? "" : ",") + it->second;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const auto comma = rest.rfind(',');
+      std::string_view hop = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+      const auto first = hop.find_first_not_of(" \t");
+      if (first == std::string_view::npos) continue;
+      hop = hop.substr(first, hop.find_last_not_of(" \t") - first + 1);
+      if (!trusted(hop)) return std::string(hop.substr(0, 64));
+    }
+    return req.remote_addr;
   }
 
   void refuse(httplib::Response& res, ErrorCode code, std::string message) {
@@ -265,19 +306,44 @@ struct HttpServer::Impl {
     } catch (const ProtocolError& e) {
       return refuse(res, ErrorCode::kInvalidRequest, e.what());
     }
-    RateLimiter* limiter = is_login(call.request) ? &logins : is_write(call.request) ? &writes
-                                                                                    : nullptr;
-    if (limiter) {
-      if (double wait = limiter->take(req.remote_addr); wait > 0) {
-        const auto seconds = static_cast<long>(std::ceil(wait));
-        res.set_header("Retry-After", std::to_string(seconds));
-        return refuse(res, ErrorCode::kLimitExceeded,
-                      "Too many requests; try again in " + std::to_string(seconds) + " s.");
+    call.address = client_address(req);
+    // The address first, then the account: a flood from one address never spends the
+    // account's allowance, and one account cannot be hammered from many addresses.
+    double wait = 0;
+    if (is_login(call.request)) {
+      wait = logins.take(call.address);
+      if (wait == 0) wait = account_logins.take(login_key(call.request));
+    } else if (is_write(call.request)) {
+      wait = writes.take(call.address);
+      if (wait == 0) {
+        if (auto player = service.ticket_player(call.session_ticket))
+          wait = account_writes.take(*player);
       }
+    }
+    if (wait > 0) {
+      const auto seconds = static_cast<long>(std::ceil(wait));
+      res.set_header("Retry-After", std::to_string(seconds));
+      return refuse(res, ErrorCode::kLimitExceeded,
+                    "Too many requests; try again in " + std::to_string(seconds) + " s.");
     }
     const auto start = Clock::now();
     Answer result = service.handle(call);
+    // A session ticket well into its life comes back renewed in the answer's ticket header.
+    if (!call.session_ticket.empty() && !std::holds_alternative<Error>(result)) {
+      if (auto fresh = service.renew_ticket(call.session_ticket))
+        res.set_header(kTicketHeader, *fresh);
+    }
     metrics.record_storage(std::chrono::duration<double>(Clock::now() - start).count());
+    // A failure of the store or of the server is the operator's business: its details go to the
+    // log, and the client learns only what happened and that it may try again.
+    if (auto* error = std::get_if<Error>(&result);
+        error && (error->code == ErrorCode::kStorageError ||
+                  error->code == ErrorCode::kInternalError)) {
+      if (options.log) options.log(req.path + " failed: " + error->message);
+      error->message = error->code == ErrorCode::kStorageError
+                           ? "The back end could not reach its storage; try again later."
+                           : "The back end failed to answer; try again later.";
+    }
     answer(res, result);
   }
 
@@ -389,6 +455,14 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
       m.options.log(req.method + " " + req.path + " " + std::to_string(res.status));
     });
 
+  // The HTTP library listens with a queue of 5 unaccepted connections, which drops bursts of
+  // clients (they retry only after a second or more). The socket is taken as it is made and its
+  // queue lengthened once bound; listen() on a listening socket only changes the queue.
+  s.set_socket_options([&m](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    m.listening = sock;
+  });
   m.port = m.options.port == 0 ? s.bind_to_any_port(m.options.host)
                                : (s.bind_to_port(m.options.host, m.options.port)
                                       ? m.options.port
@@ -396,6 +470,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   if (m.port < 0)
     throw std::runtime_error("cannot listen on " + m.options.host + ":" +
                              std::to_string(m.options.port));
+  if (m.listening >= 0) ::listen(m.listening, SOMAXCONN);
 }
 
 HttpServer::~HttpServer() { stop(); }

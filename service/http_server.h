@@ -1,8 +1,10 @@
 // The back end over HTTP/1.1: one route per call (POST /v1/<call>, the request's fields as a JSON
 // body, the session ticket in the X-Session-Ticket header), answered with the answer's JSON form.
-// Beside the calls: GET /healthz, GET /metrics (Prometheus text) and, when given a folder, the
+// A call whose ticket is due for renewal is answered with a fresh one in the same header. Beside
+// the calls: GET /healthz, GET /metrics (Prometheus text) and, when given a folder, the
 // web build's files. Outside input is hostile: bodies and headers are bounded, slow peers time
-// out, logins and writes are rate-limited per address, and tickets never reach a log.
+// out, logins and writes are rate-limited per address and per account, and tickets never reach
+// a log.
 #pragma once
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/service.h"
 
@@ -24,6 +27,9 @@ struct HttpLimits {
   // Token buckets per client address: a burst, refilled at a steady rate per second.
   double login_burst = 20, logins_per_second = 5;
   double write_burst = 60, writes_per_second = 20;
+  // And per account: logins per login identifier, writes per player.
+  double account_login_burst = 10, account_logins_per_second = 1;
+  double account_write_burst = 30, account_writes_per_second = 10;
   std::size_t threads = 8;
 };
 
@@ -33,6 +39,10 @@ struct HttpOptions {
   std::filesystem::path web_root;  // empty: no files are served
   std::filesystem::path tls_cert, tls_key;  // both set: HTTPS
   HttpLimits limits;
+  // Load balancers in front of the server, by address. Only a request from one of them has its
+  // X-Forwarded-For header read: the client is the last address in it that is not one of them
+  // (addresses left of that are the client's own word and are ignored).
+  std::vector<std::string> trusted_proxies;
   // One line per request (method, path, status, milliseconds); never the body or a ticket.
   std::function<void(std::string_view)> log;
 };

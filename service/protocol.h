@@ -187,10 +187,13 @@ using Answer =
     std::variant<Error, LoginAnswer, UpdateUserTitleDisplayNameAnswer, GetUserDataAnswer,
                  UpdateUserDataAnswer, UpdatePlayerStatisticsAnswer, GetLeaderboardAnswer>;
 
-// One request as it reaches the service: the session ticket from a login (empty for logins).
+// One request as it reaches the service: the session ticket from a login (empty for logins),
+// and the client's network address as the server saw it (empty in-process; never read from a
+// client's JSON, so a client cannot choose it).
 struct Call {
   std::string session_ticket;
   Request request;
+  std::string address = {};
   bool operator==(const Call&) const = default;
 };
 

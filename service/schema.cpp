@@ -55,7 +55,25 @@ CREATE TABLE statistic_values (
 CREATE INDEX statistic_ranking ON statistic_values (statistic, value DESC, seq);
 )sql";
 
-constexpr std::array<const char*, 1> kMigrations{kInitialSchema};
+// Login identifiers become keyed hashes (the step's code rewrites the rows already stored, see
+// migrate's caller); players count their logins, which bounds the sessions a player keeps open;
+// the server's keys are checked against the database; accounts created are counted per
+// (hashed) address for the hourly quota.
+constexpr const char* kHashedIdentifiers = R"sql(
+ALTER TABLE players ADD COLUMN login_count INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE service_keys (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE account_creations (
+  address TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX account_creations_by_address ON account_creations (address, created_at);
+CREATE INDEX account_creations_by_age ON account_creations (created_at);
+)sql";
+
+constexpr std::array<const char*, 2> kMigrations{kInitialSchema, kHashedIdentifiers};
 
 }  // namespace
 
@@ -65,7 +83,8 @@ int schema_version(sqlite::Database& db) {
   return static_cast<int>(db.query_int("PRAGMA user_version"));
 }
 
-void migrate(sqlite::Database& db, std::span<const char* const> steps) {
+void migrate(sqlite::Database& db, std::span<const char* const> steps,
+             const std::function<void(int)>& after_step) {
   const int known = static_cast<int>(steps.size());
   // The version is read under the write lock, so two processes opening one file at once cannot
   // both run the same step.
@@ -78,6 +97,7 @@ void migrate(sqlite::Database& db, std::span<const char* const> steps) {
     }
     if (version == known) return;
     db.exec(steps[static_cast<std::size_t>(version)]);
+    if (after_step) after_step(version + 1);
     // The pragma takes no bound parameter; the number is ours, never outside input.
     db.exec(("PRAGMA user_version = " + std::to_string(version + 1)).c_str());
     transaction.commit();

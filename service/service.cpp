@@ -1,13 +1,15 @@
 // Each call is checked first, without touching the database, then run as one transaction over
-// statements prepared when the service opens. Sessions live in memory only: a ticket is a
-// credential, so it is never written to disk, and a restarted service simply asks for a new login.
+// statements prepared when the service opens. Sessions are signed tickets: nothing about them is
+// kept in memory or on disk, so any instance holding the server key can check one. A ticket
+// names the player's login count at its login; once the player has logged in
+// max_sessions_per_player times since, it lapses. Login identifiers are stored only as keyed
+// hashes.
 #include "service/service.h"
 
-#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
-#include <unordered_map>
+#include <variant>
 
 #include "service/schema.h"
 #include "service/sqlite.h"
@@ -20,7 +22,7 @@ using sqlite::Statement;
 using sqlite::Transaction;
 using sqlite::TransactionMode;
 
-Timestamp now() {
+Timestamp system_now() {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
 }
 
@@ -45,6 +47,7 @@ struct Session {
   std::int64_t player;
   std::string player_id;
   std::string title_id;
+  std::int64_t login = 0;
 };
 
 // What the three login requests have in common.
@@ -88,7 +91,18 @@ struct Statements {
             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)")),
         update_device(db.prepare("UPDATE identities SET device_model = ?4, os = ?5"
                                  " WHERE title_id = ?1 AND provider = ?2 AND external_id = ?3")),
-        touch_player(db.prepare("UPDATE players SET last_login_at = ?2 WHERE id = ?1")),
+        touch_player(db.prepare("UPDATE players SET last_login_at = ?2,"
+                                " login_count = login_count + 1 WHERE id = ?1"
+                                " RETURNING login_count")),
+        login_count(db.prepare("SELECT login_count FROM players WHERE id = ?1 AND player_id = ?2")),
+        count_creations(db.prepare(
+            "SELECT count(*) FROM account_creations WHERE address = ?1 AND created_at > ?2")),
+        note_creation(
+            db.prepare("INSERT INTO account_creations (address, created_at) VALUES (?1, ?2)")),
+        forget_creations(db.prepare("DELETE FROM account_creations WHERE created_at <= ?1")),
+        user_data_use(db.prepare(
+            "SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) +"
+            " length(CAST(value AS BLOB))), 0) FROM user_data WHERE player = ?1")),
         set_display_name(db.prepare("UPDATE players SET display_name = ?2 WHERE id = ?1")),
         find_player(db.prepare("SELECT id FROM players WHERE player_id = ?1 AND title_id = ?2")),
         all_user_data(db.prepare("SELECT key, value, permission, updated_at FROM user_data"
@@ -123,7 +137,12 @@ struct Statements {
   Statement insert_player;
   Statement insert_identity;
   Statement update_device;
-  Statement touch_player;
+  Statement touch_player;  // counts the login and answers the new count
+  Statement login_count;
+  Statement count_creations;
+  Statement note_creation;
+  Statement forget_creations;
+  Statement user_data_use;
   Statement set_display_name;
   Statement find_player;
   Statement all_user_data;
@@ -137,7 +156,83 @@ struct Statements {
   Statement leaderboard;
 };
 
-sqlite::Database& configure(sqlite::Database& db) {
+// Every stored identifier, rewritten as its keyed hash.
+void hash_identifiers(sqlite::Database& db, const ServerKey& key) {
+  struct Row {
+    std::string title_id, provider, external_id;
+  };
+  std::vector<Row> rows;
+  auto all = db.prepare("SELECT title_id, provider, external_id FROM identities");
+  while (all.step()) rows.push_back({all.column_text(0), all.column_text(1), all.column_text(2)});
+  all.reset();
+  auto update = db.prepare("UPDATE identities SET external_id = ?4"
+                           " WHERE title_id = ?1 AND provider = ?2 AND external_id = ?3");
+  for (const Row& r : rows) {
+    update
+        .bind_all(r.title_id, r.provider, r.external_id,
+                  identifier_hash(key, r.title_id, r.provider, r.external_id))
+        .run();
+  }
+}
+
+std::optional<std::string> stored_key(sqlite::Database& db, std::string_view name) {
+  auto find = db.prepare("SELECT value FROM service_keys WHERE name = ?1");
+  find.bind_all(name);
+  std::optional<std::string> value;
+  if (find.step()) value = find.column_text(0);
+  find.reset();
+  return value;
+}
+
+void store_key(sqlite::Database& db, std::string_view name, const std::string& value) {
+  db.prepare("INSERT INTO service_keys (name, value) VALUES (?1, ?2)").bind_all(name, value).run();
+}
+
+// The key that hashes login identifiers: derived from the configured server key, or, without
+// one, made once and kept in the database. The database remembers a check value of the key, so
+// opening it with another one fails instead of silently losing every login.
+ServerKey identifier_key(sqlite::Database& db, const ServerKey& configured) {
+  const auto check = stored_key(db, "identifier_key_check");
+  const auto kept = stored_key(db, "identifier_key");
+  if (!configured.empty()) {
+    ServerKey key = configured.derive(2, "loginids");
+    if (kept) {
+      throw std::runtime_error(
+          "the database's login identifiers are hashed with a key kept in the database, not"
+          " with a server key; open it without one");
+    }
+    if (!check) {
+      store_key(db, "identifier_key_check", key_check(key));
+    } else if (*check != key_check(key)) {
+      throw std::runtime_error(
+          "the database's login identifiers are hashed with a different server key");
+    }
+    return key;
+  }
+  if (kept) {
+    auto key = ServerKey::from_hex(*kept);
+    if (!key) throw std::runtime_error("the database's identifier key is damaged");
+    return *key;
+  }
+  if (check) {
+    throw std::runtime_error(
+        "the database's login identifiers are hashed with a server key; configure it");
+  }
+  ServerKey key = ServerKey::random();
+  std::string text(ServerKey::kBytes * 2, '0');
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < ServerKey::kBytes; ++i) {
+    text[2 * i] = kDigits[key.bytes()[i] >> 4];
+    text[2 * i + 1] = kDigits[key.bytes()[i] & 0xF];
+  }
+  store_key(db, "identifier_key", text);
+  store_key(db, "identifier_key_check", key_check(key));
+  return key;
+}
+
+// Brings the schema up to date and settles the identifier key; `key` is set on return.
+sqlite::Database& configure(sqlite::Database& db, const ServerKey& configured,
+                            std::optional<ServerKey>& key) {
   // WAL with synchronous=NORMAL: a commit reaches the operating system before it is
   // acknowledged, so a killed process loses nothing; a power cut can lose the last commits but
   // never leaves the file inconsistent.
@@ -148,7 +243,16 @@ sqlite::Database& configure(sqlite::Database& db) {
   db.exec("PRAGMA synchronous = NORMAL");
   db.exec("PRAGMA foreign_keys = ON");
   db.exec("PRAGMA busy_timeout = 5000");
-  migrate(db, schema_migrations());
+  migrate(db, schema_migrations(), [&](int version) {
+    if (version != kHashedIdentifiersVersion) return;
+    key = identifier_key(db, configured);
+    hash_identifiers(db, *key);
+  });
+  if (!key) {
+    Transaction transaction(db, TransactionMode::kImmediate);
+    key = identifier_key(db, configured);
+    transaction.commit();
+  }
   return db;
 }
 
@@ -165,7 +269,12 @@ bool SecretKey::matches(std::string_view candidate) const {
 
 struct Service::Impl {
   explicit Impl(Config config)
-      : limits(config.limits), db(config.database_path), statements(configure(db)) {
+      : limits(config.limits),
+        clock(config.clock ? std::move(config.clock) : system_now),
+        signer(config.server_key.empty() ? ServerKey::random()
+                                         : config.server_key.derive(1, "tickets_")),
+        db(config.database_path),
+        statements(configure(db, config.server_key, id_key)) {
     for (auto& title : config.titles) {
       if (title.id.empty()) throw std::invalid_argument("a title id must not be empty");
       if (titles.contains(title.id)) throw std::invalid_argument("a title id is configured twice");
@@ -181,24 +290,75 @@ struct Service::Impl {
     return it == title->second.end() ? Aggregation::kLast : it->second;
   }
 
+  std::int64_t now_ms() const { return millis(clock()); }
+
+  // The session a ticket vouches for, or why there is none.
+  std::variant<Session, Error> session_of(std::string_view ticket) {
+    const auto claims = signer.verify(ticket);
+    if (!claims || !titles.contains(claims->title_id)) {
+      return fail(ErrorCode::kNotLoggedIn,
+                  "The session ticket is missing or no longer valid; log in first");
+    }
+    if (claims->expires_ms != 0 && claims->expires_ms <= now_ms()) {
+      return fail(ErrorCode::kNotLoggedIn, "The session ticket has expired; log in again");
+    }
+    auto& find = statements.login_count.bind_all(claims->player, claims->player_id);
+    const bool found = find.step();
+    const std::int64_t logins = found ? find.column_int(0) : 0;
+    find.reset();
+    if (!found || logins - claims->login >= static_cast<std::int64_t>(limits.max_sessions_per_player)) {
+      return fail(ErrorCode::kNotLoggedIn,
+                  "The session ticket is missing or no longer valid; log in first");
+    }
+    return Session{claims->player, claims->player_id, claims->title_id, claims->login};
+  }
+
+  std::string ticket_for(const Session& session) const {
+    const std::int64_t at = now_ms();
+    const auto lifetime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limits.ticket_lifetime).count();
+    return signer.sign({session.player, session.login, at, lifetime > 0 ? at + lifetime : 0,
+                        session.title_id, session.player_id});
+  }
+
+  std::optional<std::string> renew(std::string_view ticket) {
+    const auto claims = signer.verify(ticket);
+    if (!claims) return std::nullopt;
+    const auto age =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limits.ticket_renewal_age).count();
+    if (now_ms() - claims->issued_ms < age) return std::nullopt;
+    auto session = session_of(ticket);
+    if (const auto* s = std::get_if<Session>(&session)) return ticket_for(*s);
+    return std::nullopt;
+  }
+
   Answer dispatch(const Call& call) {
     return std::visit(
         [&](const auto& request) -> Answer {
           if constexpr (requires { identity_of(request); }) {
-            return login(identity_of(request));
+            return login(identity_of(request), call.address);
           } else {
-            const auto session = sessions.find(call.session_ticket);
-            if (session == sessions.end()) {
-              return fail(ErrorCode::kNotLoggedIn,
-                          "The session ticket is missing or no longer valid; log in first");
-            }
-            return run(request, session->second);
+            auto session = session_of(call.session_ticket);
+            if (auto* error = std::get_if<Error>(&session)) return *error;
+            return run(request, std::get<Session>(session));
           }
         },
         call.request);
   }
 
-  Answer login(const Identity& id) {
+  // Whether `address` may create one more account this hour.
+  bool may_create_account(const std::string& address, std::int64_t at) {
+    if (address.empty()) return true;
+    constexpr std::int64_t kHour = 3600 * 1000;
+    statements.forget_creations.bind_all(at - kHour).run();
+    auto& count = statements.count_creations.bind_all(address, at - kHour);
+    count.step();
+    const std::int64_t created = count.column_int(0);
+    count.reset();
+    return created < static_cast<std::int64_t>(limits.max_accounts_per_address_per_hour);
+  }
+
+  Answer login(const Identity& id, const std::string& client_address) {
     if (!titles.contains(id.title_id)) {
       return fail(ErrorCode::kUnknownTitle, "The title id is not known to this service");
     }
@@ -215,20 +375,24 @@ struct Service::Impl {
       }
     }
     const std::string_view provider = login_provider_name(id.provider);
-    const std::int64_t at = millis(now());
+    const std::int64_t at = now_ms();
+    const std::string stored_id = identifier_hash(*id_key, id.title_id, provider, id.external_id);
+    // Addresses are kept only as keyed hashes too.
+    const std::string address =
+        client_address.empty() ? std::string()
+                               : identifier_hash(*id_key, "", "address", client_address);
     const std::string_view model = id.device_model ? *id.device_model : std::string_view();
     const std::string_view os = id.os ? *id.os : std::string_view();
 
     Transaction transaction(db, TransactionMode::kImmediate);
-    auto& find = statements.find_identity.bind_all(id.title_id, provider, id.external_id);
+    auto& find = statements.find_identity.bind_all(id.title_id, provider, stored_id);
     std::optional<Session> session;
     if (find.step()) session = Session{find.column_int(0), find.column_text(1), id.title_id};
     find.reset();
     const bool created = !session;
     if (session) {
-      statements.touch_player.bind_all(session->player, at).run();
       if (id.device_model) {
-        statements.update_device.bind_all(id.title_id, provider, id.external_id, model, os).run();
+        statements.update_device.bind_all(id.title_id, provider, stored_id, model, os).run();
       }
     } else {
       if (!id.create_account) {
@@ -236,13 +400,24 @@ struct Service::Impl {
                                                      " belongs to no account of this title;"
                                                      " ask to create one");
       }
+      if (!may_create_account(address, at)) {
+        return fail(ErrorCode::kLimitExceeded,
+                    "Too many accounts were created from this address in the last hour; at most " +
+                        std::to_string(limits.max_accounts_per_address_per_hour) +
+                        " are allowed");
+      }
       session = create_player(id.title_id, provider, at);
       statements.insert_identity
-          .bind_all(id.title_id, provider, id.external_id, session->player, model, os)
+          .bind_all(id.title_id, provider, stored_id, session->player, model, os)
           .run();
+      if (!address.empty()) statements.note_creation.bind_all(address, at).run();
     }
+    auto& touch = statements.touch_player.bind_all(session->player, at);
+    touch.step();
+    session->login = touch.column_int(0);
+    touch.reset();
     transaction.commit();
-    return LoginAnswer{session->player_id, created, open_session(*session)};
+    return LoginAnswer{session->player_id, created, ticket_for(*session)};
   }
 
   Session create_player(const std::string& title_id, std::string_view origination,
@@ -261,18 +436,6 @@ struct Service::Impl {
         if (!e.is_constraint() || attempt == 3) throw;
       }
     }
-  }
-
-  std::string open_session(const Session& session) {
-    std::string ticket = random_hex(random, 16);
-    sessions.emplace(ticket, session);
-    auto& tickets = player_tickets[session.player];
-    tickets.push_back(ticket);
-    if (tickets.size() > limits.max_sessions_per_player) {
-      sessions.erase(tickets.front());
-      tickets.pop_front();
-    }
-    return ticket;
   }
 
   Answer run(const UpdateUserTitleDisplayNameRequest& request, const Session& session) {
@@ -359,7 +522,7 @@ struct Service::Impl {
                     "User data key \"" + key + "\" is both set and removed");
       }
     }
-    const std::int64_t at = millis(now());
+    const std::int64_t at = now_ms();
     const std::string_view permission = permission_name(request.permission);
     Transaction transaction(db, TransactionMode::kImmediate);
     for (const auto& [key, value] : request.data) {
@@ -367,6 +530,25 @@ struct Service::Impl {
     }
     for (const auto& key : request.keys_to_remove) {
       statements.delete_user_data.bind_all(session.player, key).run();
+    }
+    // The quota is checked on the result, so replacing or removing keys is never refused for
+    // what was stored before; a refused update leaves nothing behind (no commit, rolled back).
+    auto& use = statements.user_data_use.bind_all(session.player);
+    use.step();
+    const auto keys = static_cast<std::size_t>(use.column_int(0));
+    const auto bytes = static_cast<std::size_t>(use.column_int(1));
+    use.reset();
+    if (keys > limits.max_user_data_keys_per_player) {
+      return fail(ErrorCode::kLimitExceeded,
+                  "A player may keep at most " +
+                      std::to_string(limits.max_user_data_keys_per_player) +
+                      " user data keys; this update would make " + std::to_string(keys));
+    }
+    if (bytes > limits.max_user_data_bytes_per_player) {
+      return fail(ErrorCode::kLimitExceeded,
+                  "A player may keep at most " +
+                      std::to_string(limits.max_user_data_bytes_per_player) +
+                      " bytes of user data; this update would make " + std::to_string(bytes));
     }
     transaction.commit();
     return UpdateUserDataAnswer{};
@@ -452,12 +634,13 @@ struct Service::Impl {
   }
 
   Limits limits;
+  std::function<Timestamp()> clock;
+  TicketSigner signer;
+  std::optional<ServerKey> id_key;  // set while the database is configured
   std::map<std::string, SecretKey, std::less<>> titles;
   std::map<std::string, std::map<std::string, Aggregation, std::less<>>, std::less<>> aggregations;
   sqlite::Database db;
   Statements statements;
-  std::unordered_map<std::string, Session> sessions;
-  std::unordered_map<std::int64_t, std::deque<std::string>> player_tickets;
   std::random_device random;
   std::mutex mutex;
 };
@@ -475,6 +658,21 @@ Answer Service::handle(const Call& call) {
   } catch (const std::exception& e) {
     return fail(ErrorCode::kInternalError, std::string("Internal failure: ") + e.what());
   }
+}
+
+std::optional<std::string> Service::renew_ticket(std::string_view ticket) {
+  std::lock_guard lock(impl_->mutex);
+  try {
+    return impl_->renew(ticket);
+  } catch (const std::exception&) {
+    return std::nullopt;  // the call itself was answered; the old ticket stays good
+  }
+}
+
+std::optional<std::string> Service::ticket_player(std::string_view ticket) const {
+  auto claims = impl_->signer.verify(ticket);
+  if (!claims) return std::nullopt;
+  return std::move(claims->player_id);
 }
 
 bool Service::knows_title(std::string_view title_id) const {

@@ -3,16 +3,19 @@
 // entry point, so the embedded back end and a network server put the same calls through it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "service/keys.h"
 #include "service/protocol.h"
 
 namespace service {
@@ -54,12 +57,27 @@ struct Limits {
   std::size_t max_statistic_name_length = 50;
   std::size_t max_statistics_per_request = 10;
   std::size_t max_sessions_per_player = 8;  // the oldest ticket goes when a new login passes this
+  // How long a session ticket is good for (zero: as long as the key it was signed with), and
+  // the age at which renew_ticket() hands out a fresh one.
+  std::chrono::seconds ticket_lifetime{0};
+  std::chrono::seconds ticket_renewal_age{3600};
+  // Quotas. Accounts are counted per client address (calls without one are not counted).
+  std::size_t max_accounts_per_address_per_hour = 30;
+  std::size_t max_user_data_keys_per_player = 100;
+  std::size_t max_user_data_bytes_per_player = 1024 * 1024;  // keys and values together
 };
 
 struct Config {
   std::string database_path;  // a file (opened in WAL mode) or ":memory:"
   std::vector<Title> titles;
   Limits limits;
+  // Signs session tickets and keys the hashes of login identifiers. Instances that share one
+  // key accept each other's tickets. Without one, tickets are signed with a key made for this
+  // process (so they lapse when it ends) and identifiers are hashed with a key kept in the
+  // database; a database keyed one way refuses to open the other way.
+  ServerKey server_key = {};
+  // The time; the system clock when empty.
+  std::function<Timestamp()> clock = {};
 };
 
 class Service {
@@ -73,6 +91,14 @@ class Service {
   // Runs one call as one transaction. Never throws: every failure comes back as an Error.
   // Safe to call from several threads; calls run one at a time.
   Answer handle(const Call& call);
+
+  // A fresh ticket for the same session when `ticket` is valid and at least
+  // Limits::ticket_renewal_age old; none otherwise.
+  std::optional<std::string> renew_ticket(std::string_view ticket);
+
+  // The player id a ticket was signed for (checked against the key only, not for expiry or
+  // lapse; handle() does that). For limits kept outside the service.
+  std::optional<std::string> ticket_player(std::string_view ticket) const;
 
   bool knows_title(std::string_view title_id) const;
   bool check_secret_key(std::string_view title_id, std::string_view key) const;

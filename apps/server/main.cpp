@@ -36,10 +36,17 @@ int main(int argc, char** argv) {
   try {
     service::Title title = game::game_title(options.title_id);
     title.secret_key = service::SecretKey(options.secret_key);
-    service::Service service(service::Config{options.database, {std::move(title)}, {}});
+    service::Service service(service::Config{options.database,
+                                             {std::move(title)},
+                                             server_app::service_limits(options),
+                                             options.server_key});
     if (!options.quiet)
       options.http.log = [](std::string_view line) { std::cout << line << std::endl; };
     service::HttpServer server(service, options.http);
+    if (options.server_key.empty())
+      std::cout << "creak-server: no server key is configured; sessions end when this server"
+                   " stops and other instances cannot check them"
+                << std::endl;
     std::cout << "creak-server: serving " << options.title_id << " on "
               << (options.http.tls_cert.empty() ? "http://" : "https://") << options.http.host
               << ":" << server.port() << " from " << options.database << std::endl;

@@ -1,7 +1,10 @@
 #include "apps/server/server_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace server_app {
 namespace {
@@ -60,6 +63,41 @@ const std::vector<Option>& options() {
          o.title_id = v;
          return v.empty() ? std::string("--title needs a title id") : std::string();
        }},
+      {"key-file", "CREAK_SERVER_KEY_FILE",
+       [](ServerOptions& o, const std::string& v) {
+         std::ifstream in(v);
+         std::ostringstream text;
+         text << in.rdbuf();
+         auto key = in ? service::ServerKey::from_hex(text.str()) : std::nullopt;
+         if (!key) return "--key-file " + v + " must hold a key of 64 hexadecimal digits";
+         o.server_key = *key;
+         return std::string();
+       }},
+      {"ticket-hours", "CREAK_SERVER_TICKET_HOURS",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 24 * 365);
+         if (!n) return std::string("--ticket-hours needs a number from 1 to 8760");
+         o.ticket_lifetime = std::chrono::hours(*n);
+         return std::string();
+       }},
+      {"accounts-per-hour", "CREAK_SERVER_ACCOUNTS_PER_HOUR",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--accounts-per-hour needs a whole number above 0");
+         o.accounts_per_hour = static_cast<std::size_t>(*n);
+         return std::string();
+       }},
+      {"trusted-proxies", "CREAK_SERVER_TRUSTED_PROXIES",
+       [](ServerOptions& o, const std::string& v) {
+         o.http.trusted_proxies.clear();
+         std::size_t start = 0;
+         while (start <= v.size()) {
+           const auto end = std::min(v.find(',', start), v.size());
+           if (end > start) o.http.trusted_proxies.push_back(v.substr(start, end - start));
+           start = end + 1;
+         }
+         return std::string();
+       }},
       {"threads", "CREAK_SERVER_THREADS",
        [](ServerOptions& o, const std::string& v) {
          auto n = whole(v, 1, 1024);
@@ -90,11 +128,36 @@ const std::vector<Option>& options() {
          o.http.limits.write_burst = static_cast<double>(*n) * 3;
          return std::string();
        }},
+      {"account-logins-per-second", "CREAK_SERVER_ACCOUNT_LOGINS_PER_SECOND",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--account-logins-per-second needs a whole number above 0");
+         o.http.limits.account_logins_per_second = static_cast<double>(*n);
+         o.http.limits.account_login_burst = static_cast<double>(*n) * 10;
+         return std::string();
+       }},
+      {"account-writes-per-second", "CREAK_SERVER_ACCOUNT_WRITES_PER_SECOND",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1000000);
+         if (!n) return std::string("--account-writes-per-second needs a whole number above 0");
+         o.http.limits.account_writes_per_second = static_cast<double>(*n);
+         o.http.limits.account_write_burst = static_cast<double>(*n) * 3;
+         return std::string();
+       }},
   };
   return kOptions;
 }
 
 }  // namespace
+
+service::Limits service_limits(const ServerOptions& options) {
+  service::Limits limits;
+  limits.ticket_lifetime = options.ticket_lifetime;
+  limits.ticket_renewal_age = std::min<std::chrono::seconds>(
+      std::chrono::hours(1), std::chrono::duration_cast<std::chrono::seconds>(options.ticket_lifetime) / 4);
+  limits.max_accounts_per_address_per_hour = options.accounts_per_hour;
+  return limits;
+}
 
 std::string server_usage() {
   return R"(Usage: creak-server [OPTION...]
@@ -107,16 +170,28 @@ The game's back end over HTTP: accounts, saved progress, statistics and leaderbo
   --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
   --tls-key FILE           ... and this private key (PEM)
   --title ID               the title the server answers for (default CREAK)
+  --key-file FILE          the server key: 64 hexadecimal digits (also CREAK_SERVER_KEY)
+  --ticket-hours N         how long a session ticket is good for (default 24)
+  --accounts-per-hour N    accounts one client address may create in an hour (default 30)
+  --trusted-proxies A,B    load balancers whose X-Forwarded-For names the client
   --threads N              requests served at once (default 8)
   --max-body BYTES         largest request body (default 262144)
   --logins-per-second N    logins per client address, in bursts of 4 N (default 5)
   --writes-per-second N    saves per client address, in bursts of 3 N (default 20)
+  --account-logins-per-second N  logins per login id, in bursts of 10 N (default 1)
+  --account-writes-per-second N  saves per player, in bursts of 3 N (default 10)
   --quiet                  no line per request
   --help                   this text
 
 Every option can also be set in the environment as CREAK_SERVER_<OPTION>, upper case with
 underscores (CREAK_SERVER_PORT=8080); the command line wins. The title's secret key for
-server-to-server calls is read from CREAK_SERVER_SECRET_KEY only. SIGTERM or SIGINT stops the
+server-to-server calls is read from CREAK_SERVER_SECRET_KEY only.
+
+The server key signs session tickets and keys the hashes under which login identifiers are
+stored. Give every instance that shares a database the same key (CREAK_SERVER_KEY or
+--key-file; make one with: head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n'). Without one,
+tickets end with the process and the hash key is kept in the database. A database refuses to
+open with a key other than the one it was first used with. SIGTERM or SIGINT stops the
 server: it stops accepting, finishes the requests in flight and closes the database.
 )";
 }
@@ -133,6 +208,14 @@ bool parse_server_options(const std::vector<std::string>& args,
       }
     }
   if (const char* key = getenv("CREAK_SERVER_SECRET_KEY")) out.secret_key = key;
+  if (const char* key = getenv("CREAK_SERVER_KEY")) {
+    auto parsed = service::ServerKey::from_hex(key);
+    if (!parsed) {
+      error = "CREAK_SERVER_KEY must be 64 hexadecimal digits";
+      return false;
+    }
+    out.server_key = *parsed;
+  }
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];

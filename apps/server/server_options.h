@@ -1,8 +1,10 @@
 // creak-server's command line and environment: each option has an environment variable
 // (CREAK_SERVER_<NAME>) for deployment, and the command line wins over it. The title's secret key
-// comes only from the environment, never from the command line, where any user could read it.
+// and the server key come only from the environment or a file, never from the command line,
+// where any user could read them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +18,16 @@ struct ServerOptions {
   std::string database = "creak-server.db";
   std::string title_id = "CREAK";
   std::string secret_key;
+  // Signs tickets and keys identifier hashes; from CREAK_SERVER_KEY or a file, never the
+  // command line.
+  service::ServerKey server_key;
+  std::chrono::hours ticket_lifetime{24};
+  std::size_t accounts_per_hour = service::Limits{}.max_accounts_per_address_per_hour;
   bool quiet = false;
 };
+
+// The service's limits for these options.
+service::Limits service_limits(const ServerOptions& options);
 
 std::string server_usage();
 

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "apps/server/server_options.h"
 #include "service/http_server.h"
+#include "service/sqlite.h"
 
 namespace {
 
@@ -140,6 +142,151 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAndLoginFloodsAreRefused) {
   EXPECT_EQ(retry_after, "2");
 }
 
+// The server hands the peer's address to the service, which counts the accounts it creates.
+TEST(HttpServerQuota, AccountsPerAddressAreCountedFromThePeersAddress) {
+  service::Config c = config();
+  c.limits.max_accounts_per_address_per_hour = 2;
+  service::Service service(std::move(c));
+  service::HttpOptions options;
+  options.port = 0;
+  service::HttpServer server(service, options);
+  std::thread serving([&] { server.run(); });
+  {
+    httplib::Client http("127.0.0.1", server.port());
+    std::vector<int> statuses;
+    std::string message;
+    for (const char* id : {"a", "b", "c", "a"}) {
+      auto res = http.Post("/v1/LoginWithCustomId",
+                           json{{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}}
+                               .dump(),
+                           "application/json");
+      ASSERT_TRUE(res);
+      statuses.push_back(res->status);
+      if (res->status != 200) message = json::parse(res->body).value("message", "");
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 429, 200}));  // "a" exists: a login
+    EXPECT_EQ(message,
+              "Too many accounts were created from this address in the last hour; at most 2 are"
+              " allowed");
+  }
+  server.stop();
+  serving.join();
+}
+
+TEST_F(HttpServerTest, OneAccountIsLimitedWithoutHoldingBackOthersAtTheSameAddress) {
+  service::HttpLimits limits;
+  limits.login_burst = limits.write_burst = 1000;
+  limits.account_login_burst = 2;
+  limits.account_logins_per_second = 0.5;
+  limits.account_write_burst = 3;
+  limits.account_writes_per_second = 0.5;
+  start(limits);
+  const std::string ann = log_in("ann");
+  const std::string bob = log_in("bob");
+  const auto login_status = [&](const std::string& id) {
+    auto res = post("/v1/LoginWithCustomId",
+                    {{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}});
+    return res ? res->status : 0;
+  };
+  EXPECT_EQ(login_status("ann"), 200);
+  EXPECT_EQ(login_status("ann"), 429);
+  EXPECT_EQ(login_status("bob"), 200);
+
+  const json save = {{"data", {{"GameData", "{}"}}}};
+  std::vector<int> statuses;
+  for (int i = 0; i < 4; ++i) statuses.push_back(post("/v1/UpdateUserData", save, ann)->status);
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429}));
+  auto limited = post("/v1/UpdateUserData", save, ann);
+  EXPECT_EQ(limited->get_header_value("Retry-After"), "2");
+  EXPECT_EQ(post("/v1/UpdateUserData", save, bob)->status, 200);
+  // Reads are not limited.
+  EXPECT_EQ(post("/v1/GetUserData", json::object(), ann)->status, 200);
+}
+
+// A store that cannot be written (here another connection holds the write lock past the busy
+// wait) is reported as such, without the store's own words, which go to the log instead.
+TEST(HttpServerStorage, AStorageFailureTellsTheClientNoInternals) {
+  TempDir dir;
+  const std::string path = (dir.path() / "locked.sqlite").string();
+  service::Service service(config(path));
+  std::vector<std::string> log;
+  std::mutex log_mutex;
+  service::HttpOptions options;
+  options.port = 0;
+  options.log = [&](std::string_view line) {
+    std::lock_guard lock(log_mutex);
+    log.emplace_back(line);
+  };
+  service::HttpServer server(service, options);
+  std::thread serving([&] { server.run(); });
+  {
+    httplib::Client http("127.0.0.1", server.port());
+    http.set_read_timeout(30s);
+    auto login = http.Post("/v1/LoginWithCustomId",
+                           json{{"title_id", "CREAK"}, {"custom_id", "ann"}, {"create_account", true}}
+                               .dump(),
+                           "application/json");
+    ASSERT_TRUE(login && login->status == 200);
+    const std::string ticket = json::parse(login->body).value("session_ticket", "");
+    service::sqlite::Database other(path);
+    other.exec("BEGIN EXCLUSIVE");
+    auto res = http.Post("/v1/UpdateUserData", {{"X-Session-Ticket", ticket}},
+                         json{{"data", {{"GameData", "{}"}}}}.dump(), "application/json");
+    other.exec("ROLLBACK");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body.value("code", ""), "StorageError");
+    EXPECT_EQ(body.value("message", ""),
+              "The back end could not reach its storage; try again later.");
+  }
+  server.stop();
+  serving.join();
+  std::lock_guard lock(log_mutex);
+  bool logged = false;
+  for (const auto& line : log) {
+    logged |= line.starts_with("/v1/UpdateUserData failed: Storage failure: ");
+    EXPECT_EQ(line.find(std::string("X-Session")), std::string::npos) << line;
+  }
+  EXPECT_TRUE(logged);
+}
+
+// Behind a trusted load balancer the client is the last untrusted hop of X-Forwarded-For; from
+// anyone else the header is ignored, so a client cannot pick its own address.
+TEST(HttpServerProxy, OnlyATrustedProxyNamesTheClient) {
+  for (const bool trusting : {true, false}) {
+    SCOPED_TRACE(trusting ? "trusted" : "not trusted");
+    service::Config c = config();
+    c.limits.max_accounts_per_address_per_hour = 1;
+    service::Service service(std::move(c));
+    service::HttpOptions options;
+    options.port = 0;
+    if (trusting) options.trusted_proxies = {"10.0.0.5", "127.0.0.1"};
+    service::HttpServer server(service, options);
+    std::thread serving([&] { server.run(); });
+    {
+      httplib::Client http("127.0.0.1", server.port());
+      std::vector<int> statuses;
+      int n = 0;
+      for (const char* forwarded :
+           {"198.51.100.1", "198.51.100.2", "203.0.113.9, 198.51.100.1, 10.0.0.5"}) {
+        auto res = http.Post(
+            "/v1/LoginWithCustomId", {{"X-Forwarded-For", forwarded}},
+            json{{"title_id", "CREAK"}, {"custom_id", "p" + std::to_string(n++)},
+                 {"create_account", true}}
+                .dump(),
+            "application/json");
+        ASSERT_TRUE(res);
+        statuses.push_back(res->status);
+      }
+      EXPECT_EQ(statuses, trusting ? (std::vector<int>{200, 200, 429})
+                                   : (std::vector<int>{200, 429, 429}));
+    }
+    server.stop();
+    serving.join();
+  }
+}
+
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
   start();
   auto health = http_->Get("/healthz");
@@ -228,6 +375,40 @@ TEST(ServerOptions, EnvironmentThenCommandLine) {
     EXPECT_FALSE(server_app::parse_server_options(c.args, none, out, help, error));
     EXPECT_EQ(error, c.error);
   }
+  // The server key: from the environment or a file, checked, and never quoted in an error.
+  {
+    TempDir dir;
+    dir.write("key", std::string(64, 'e') + "\n");
+    dir.write("short", "abcd");
+    server_app::ServerOptions keyed;
+    ASSERT_TRUE(server_app::parse_server_options(
+        {"--key-file", (dir.path() / "key").string(), "--ticket-hours", "2",
+         "--accounts-per-hour", "5"},
+        none, keyed, help, error))
+        << error;
+    EXPECT_EQ(keyed.server_key.bytes(), service::ServerKey::from_hex(std::string(64, 'e'))->bytes());
+    const service::Limits limits = server_app::service_limits(keyed);
+    EXPECT_EQ(limits.ticket_lifetime, std::chrono::hours(2));
+    EXPECT_EQ(limits.ticket_renewal_age, std::chrono::minutes(30));
+    EXPECT_EQ(limits.max_accounts_per_address_per_hour, 5u);
+    server_app::ServerOptions proxied;
+    ASSERT_TRUE(server_app::parse_server_options({"--trusted-proxies", "10.0.0.1,,10.0.0.2"},
+                                                 none, proxied, help, error));
+    EXPECT_EQ(proxied.http.trusted_proxies, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+    EXPECT_FALSE(server_app::parse_server_options({"--key-file", (dir.path() / "short").string()},
+                                                  none, keyed, help, error));
+    EXPECT_EQ(error.find("abcd"), std::string::npos) << error;
+    const std::string bad_key = "zz" + std::string(62, '0');
+    auto env_key = [&](const char* name) -> const char* {
+      return std::string_view(name) == "CREAK_SERVER_KEY" ? bad_key.c_str() : nullptr;
+    };
+    EXPECT_FALSE(server_app::parse_server_options({}, env_key, keyed, help, error));
+    EXPECT_EQ(error, "CREAK_SERVER_KEY must be 64 hexadecimal digits");
+    server_app::ServerOptions plain;
+    EXPECT_TRUE(server_app::parse_server_options({}, none, plain, help, error));
+    EXPECT_TRUE(plain.server_key.empty());
+    EXPECT_EQ(server_app::service_limits(plain).ticket_lifetime, std::chrono::hours(24));
+  }
   EXPECT_TRUE(server_app::parse_server_options({"--help"}, none, o, help, error));
   EXPECT_TRUE(help);
   EXPECT_NE(server_app::server_usage().find("CREAK_SERVER_SECRET_KEY"), std::string::npos);
@@ -244,7 +425,8 @@ TEST(CreakServer, SigtermDuringSavesLosesNoAcknowledgedSave) {
   if (pid == 0) {
     ::execl(CREAK_SERVER_BINARY, CREAK_SERVER_BINARY, "--port", std::to_string(port).c_str(),
             "--database", database.c_str(), "--quiet", "--writes-per-second", "100000",
-            "--logins-per-second", "100000", static_cast<char*>(nullptr));
+            "--logins-per-second", "100000", "--account-writes-per-second", "100000",
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   httplib::Client http("127.0.0.1", port);

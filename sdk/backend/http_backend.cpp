@@ -70,7 +70,10 @@ service::Answer HttpBackend::exchange(const service::Call& call) {
   nlohmann::json body = service::to_json(call)["request"];
   const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   httplib::Headers headers;
-  if (!call.session_ticket.empty()) headers.emplace(service::kTicketHeader, call.session_ticket);
+  if (!call.session_ticket.empty()) {
+    const bool renewed = call.session_ticket == renewed_from_;
+    headers.emplace(service::kTicketHeader, renewed ? renewed_to_ : call.session_ticket);
+  }
 
   const int attempts = service::is_idempotent(call.request) ? std::max(1, options_.read_attempts) : 1;
   auto pause = options_.first_backoff;
@@ -85,6 +88,11 @@ service::Answer HttpBackend::exchange(const service::Call& call) {
     if (!res) {
       failure = httplib::to_string(res.error());
       continue;
+    }
+    if (std::string fresh = res->get_header_value(service::kTicketHeader);
+        !fresh.empty() && !call.session_ticket.empty()) {
+      renewed_from_ = call.session_ticket;
+      renewed_to_ = std::move(fresh);
     }
     nlohmann::json answer = nlohmann::json::parse(res->body, nullptr, false);
     try {

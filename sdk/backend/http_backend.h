@@ -2,7 +2,8 @@
 // from a worker thread, and their answers come back through the same Transport interface as
 // the embedded back end's. A call that cannot reach the server is answered with a
 // ConnectionError; reads are tried again with a growing pause first, writes are not (the
-// server may have done one whose answer was lost).
+// server may have done one whose answer was lost). Renewed session tickets are picked up as
+// they come, so a session outlives its first ticket.
 #pragma once
 
 #include <chrono>
@@ -46,6 +47,9 @@ class HttpBackend final : public Transport {
   std::string url_;
   HttpBackendOptions options_;
   std::unique_ptr<Connection> connection_;
+  // The server renews a session ticket in an answer's ticket header. The client goes on sending
+  // the ticket of its login, and the worker sends the newest renewal in its place.
+  std::string renewed_from_, renewed_to_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -128,6 +129,56 @@ TEST_F(HttpBackendTest, AServerThatCannotBeReachedAnswersWithAConnectionError) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->code(), service::ErrorCode::kConnectionError);
   EXPECT_NE(error->message().find("cannot be reached"), std::string::npos) << error->message();
+}
+
+// Tickets last a day and are renewed after an hour: a session kept busy outlives its first
+// ticket, because the backend sends the renewed one in its place.
+TEST(HttpBackendTickets, ARenewedTicketKeepsTheSessionPastTheFirstOnesExpiry) {
+  std::atomic<std::int64_t> now_ms{1'700'000'000'000};
+  service::Config config{":memory:", {{"creak", {}}}, {}};
+  config.limits.ticket_lifetime = 24h;
+  config.limits.ticket_renewal_age = 1h;
+  config.server_key = *service::ServerKey::from_hex(std::string(64, 'c'));
+  config.clock = [&] { return service::Timestamp(std::chrono::milliseconds(now_ms.load())); };
+  service::Service service(std::move(config));
+  service::HttpServer server(service, loopback());
+  std::thread serving([&] { server.run(); });
+  {
+    HttpBackend backend("http://127.0.0.1:" + std::to_string(server.port()));
+    ManualQueue queue;
+    Client client(backend, queue);
+    const auto await = [&](auto&& done) {
+      for (int i = 0; i < 500 && !done(); ++i) {
+        queue.pump();
+        std::this_thread::sleep_for(5ms);
+      }
+      ASSERT_TRUE(done());
+    };
+    std::optional<BackendError> error;
+    const auto on_error = [&](const BackendError& e) { error = e; };
+    bool in = false;
+    client.login_with_custom_id({"creak", "ann", true}, [&](const LoginResult&) { in = true; },
+                                on_error);
+    await([&] { return in; });
+    const auto read = [&] {
+      bool got = false;
+      error.reset();
+      client.get_user_data({}, [&](const GetUserDataResult&) { got = true; }, on_error);
+      await([&] { return got || error.has_value(); });
+      return got;
+    };
+    constexpr std::int64_t kHourMs = 3600 * 1000;
+    now_ms += 2 * kHourMs;
+    EXPECT_TRUE(read());  // answered with a renewed ticket, good until hour 26
+    now_ms += 23 * kHourMs;  // hour 25: the login's own ticket has expired
+    EXPECT_TRUE(read()) << (error ? error->report() : "");
+    now_ms += 25 * kHourMs;  // hour 50: every ticket of the session has expired
+    EXPECT_FALSE(read());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), service::ErrorCode::kNotLoggedIn);
+  }
+  server.stop();
+  serving.join();
 }
 
 TEST(HttpBackendAddress, OnlyHttpOrHttpsToAHost) {
