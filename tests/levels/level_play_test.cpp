@@ -38,6 +38,13 @@ const Play kPlays[] = {
      {"0 Objective Counter", "1 Objective Counter", "Grabber", "Grabber", "LEVEL COMPLETE"}},
     {1, false, "level_1_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"}},
+    {2, true, "level_2_win.sim", {R"("name":"LevelCompletePannel")"},
+     {"Grabber", "LEVEL COMPLETE"}},
+    {2, false, "level_2_lose.sim", {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"}},
+    {6, true, "level_6_win.sim", {R"("name":"LevelCompletePannel")"}, {"LEVEL COMPLETE"}},
+    {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"}},
 };
 
 std::vector<std::string> log_texts(const Result& r) {
