@@ -25,6 +25,8 @@ struct Play {
   std::vector<std::string> dumps;
   // Log lines the path passes through, in order.
   std::vector<std::string> path;
+  // The one ERROR line the script may print: a walk cut short by the catch.
+  std::string cut_short = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const Play& p) {
@@ -43,6 +45,12 @@ const Play kPlays[] = {
     {2, false, "level_2_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"}},
     {6, true, "level_6_win.sim", {R"("name":"LevelCompletePannel")"}, {"LEVEL COMPLETE"}},
+    {3, false, "level_3_lose.sim", {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"},
+     R"(goto "CatchZone": the player takes no input now (its controls are switched off))"},
+    {4, false, "level_4_lose.sim", {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"},
+     R"(goto "YardGate": the player takes no input now (its controls are switched off))"},
     {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"}},
 };
@@ -71,7 +79,12 @@ TEST_P(LevelPlay, EndsInItsResultPanel) {
                              std::string(CREAK_SCRIPTS) + "/" + play.script});
   ASSERT_EQ(r.code, 0) << r.errors;
   auto errors = lines_of(r, "ERROR");
-  EXPECT_TRUE(errors.empty()) << errors.front();
+  if (play.cut_short.empty()) {
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  } else {
+    ASSERT_EQ(errors.size(), 1u) << errors.front();
+    EXPECT_NE(errors.front().find(play.cut_short), std::string::npos) << errors.front();
+  }
   for (const std::string& l : lines_of(r, "LOG"))
     EXPECT_EQ(l.find("\terror\t"), std::string::npos) << l;
 
