@@ -51,6 +51,9 @@ const Play kPlays[] = {
     {4, false, "level_4_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"},
      R"(goto "YardGate": the player takes no input now (its controls are switched off))"},
+    {6, false, "level_6_lose.sim", {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"},
+     R"(goto "Pillar": the player takes no input now (its controls are switched off))"},
     {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"}},
 };
