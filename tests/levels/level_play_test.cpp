@@ -51,6 +51,8 @@ const Play kPlays[] = {
     {4, false, "level_4_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"},
      R"(goto "YardGate": the player takes no input now (its controls are switched off))"},
+    {5, false, "level_5_lose.sim", {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"}},
     {6, false, "level_6_lose.sim", {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"},
      R"(goto "Pillar": the player takes no input now (its controls are switched off))"},
