@@ -208,7 +208,9 @@ void GamePlayHandler::offCutCams() {
 void GamePlayHandler::ActivateEndCam() { start_sequence(StartEndCam()); }
 
 engine::Sequence GamePlayHandler::StartEndCam() {
-  // The level is won: its clock no longer runs.
+  // The level is won: its clock no longer runs, and a death during the closing shot no longer
+  // turns it into a failure.
+  closing_ = true;
   if (LevelTimerScript* timer = level_timer()) timer->StopCountdown();
   if (LevelSetting& record = level(); record.EndCam) record.EndCam->set_active(true);
   const float wait = end_cam_wait_seconds(level_number());
@@ -229,7 +231,7 @@ void GamePlayHandler::Enemykiller() {
 }
 
 void GamePlayHandler::OnlevelFailedCalled() {
-  if (check) return;
+  if (check || closing_) return;
   check = true;
   if (LevelTimerScript* timer = level_timer()) timer->StopCountdown();
   start_sequence(level_failed());

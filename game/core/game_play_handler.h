@@ -92,6 +92,8 @@ class GamePlayHandler : public engine::Behaviour {
   // Items to steal already paid out in score and cash.
   std::int32_t credited_items_ = 0;
   bool check = false;
+  // Set once the closing sequence has started: the level is won.
+  bool closing_ = false;
   engine::SequenceId level_start_{};
 };
 

@@ -305,6 +305,19 @@ TEST_F(LevelLoopTest, LevelFailedTwiceAsksForOnePanelAfterOnePointThreeSeconds) 
   EXPECT_FLOAT_EQ(fill_of("f_restart"), 1.0f);
 }
 
+TEST_F(LevelLoopTest, ADeathDuringTheClosingShotLeavesTheLevelWon) {
+  engine::log::Capture log;
+  start_level(4);
+  run(6);
+  orchestrator().ActivateEndCam();
+  run(0.5);
+  orchestrator().OnlevelFailedCalled();
+  run(8);
+  EXPECT_TRUE(obj("complete").active_self());
+  EXPECT_EQ(log.count("LEVEL Failked"), 0u);
+  EXPECT_FALSE(obj("failed").active_self());
+}
+
 TEST_F(LevelLoopTest, PauseStopsTimeOnlyOnceItsButtonsAreIn) {
   engine::log::Capture log;
   start_level(4);
