@@ -28,7 +28,16 @@ Bounds MeshRenderer::bounds() const {
   return primitive_mesh(mesh_).bounds.transformed(model_matrix());
 }
 
-void MeshRenderer::engine_enabled() { game_object().world().system<RenderSystem>().add(*this); }
+void MeshRenderer::set_rooms(std::vector<std::string> rooms) {
+  rooms_ = std::move(rooms);
+  if (auto* rs = game_object().world().find_system<RenderSystem>()) room_mask_ = rs->room_mask(rooms_);
+}
+
+void MeshRenderer::engine_enabled() {
+  auto& rs = game_object().world().system<RenderSystem>();
+  room_mask_ = rs.room_mask(rooms_);
+  rs.add(*this);
+}
 
 void MeshRenderer::engine_disabled() {
   if (auto* rs = game_object().world().find_system<RenderSystem>()) rs->remove(*this);
@@ -38,7 +47,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
   t.field("mesh", &MeshRenderer::mesh_)
       .field("material", &MeshRenderer::material_)
       .field("cast_shadows", &MeshRenderer::cast_shadows_)
-      .field("receive_shadows", &MeshRenderer::receive_shadows_);
+      .field("receive_shadows", &MeshRenderer::receive_shadows_)
+      .field("rooms", &MeshRenderer::rooms_);
 }
 
 }  // namespace engine

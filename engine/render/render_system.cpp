@@ -84,6 +84,18 @@ bool camera_before(const Camera& a, const Camera& b) {
 
 }  // namespace
 
+std::uint64_t RenderSystem::room_mask(const std::vector<std::string>& rooms) {
+  std::uint64_t mask = 0;
+  for (const std::string& room : rooms) {
+    if (room.empty()) continue;
+    auto it = std::find(room_names_.begin(), room_names_.end(), room);
+    std::size_t index = static_cast<std::size_t>(it - room_names_.begin());
+    if (it == room_names_.end()) room_names_.push_back(room);
+    mask |= std::uint64_t{1} << (index % 64);
+  }
+  return mask;
+}
+
 Camera* RenderSystem::view_camera() const {
   Camera* best = nullptr;
   for (Camera* c : cameras_) {
@@ -134,6 +146,7 @@ std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera) const {
     item.view_depth = view.transform_point(item.bounds.centre()).z;
     item.cast_shadows = r->cast_shadows();
     item.receive_shadows = r->receive_shadows();
+    item.rooms = r->room_mask();
     out.push_back(item);
   }
   return out;

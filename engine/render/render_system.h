@@ -4,7 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -33,6 +36,7 @@ struct DrawItem {
   float view_depth = 0;                // of the bounds' centre, for sorting
   bool cast_shadows = true;
   bool receive_shadows = true;
+  std::uint64_t rooms = 0;             // the renderer's room mask
 };
 
 class RenderSystem final : public System {
@@ -54,6 +58,12 @@ class RenderSystem final : public System {
   // Renderers the camera should draw: switched on, on a layer in its culling mask, and with
   // bounds inside its view volume; in the order they were switched on.
   std::vector<DrawItem> draw_list(const Camera& camera) const;
+
+  // The bits of `rooms` in this world's room table, each name given its own bit the first time
+  // it is seen. Past 64 names bits are shared, so a light may then reach a second room of the
+  // same bit (never fewer rooms than authored).
+  std::uint64_t room_mask(const std::vector<std::string>& rooms);
+  std::size_t room_count() const { return room_names_.size(); }
 
   void set_backend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
   RenderBackend* backend() const { return backend_.get(); }
@@ -79,6 +89,7 @@ class RenderSystem final : public System {
   std::vector<Light*> lights_;
   std::vector<RenderSettings*> settings_;
   std::unique_ptr<RenderBackend> backend_;
+  std::vector<std::string> room_names_;
 };
 
 }  // namespace engine

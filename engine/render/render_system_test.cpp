@@ -74,6 +74,33 @@ TEST_F(RenderSystemTest, DrawItemsCarryWhatARendererNeeds) {
   EXPECT_NE(world.system<RenderSystem>().draw_list(*cam)[0].material, &stone);
 }
 
+TEST_F(RenderSystemTest, RoomsAreBitsOfTheWorldsRoomTable) {
+  auto& rs = world.system<RenderSystem>();
+  auto& floor = renderer("Floor", {0, 0, 10});
+  floor.set_rooms({"Kitchen"});
+  auto& wall = renderer("Wall", {0, 0, 12});
+  wall.set_rooms({"Hall", "Kitchen"});
+  auto& lamp = world.create_object("Lamp").add_component<Light>();
+  lamp.set_rooms({"Hall"});
+  EXPECT_EQ(floor.room_mask(), 1u);
+  EXPECT_EQ(wall.room_mask(), 3u);
+  EXPECT_EQ(lamp.room_mask(), 2u);
+  EXPECT_FALSE(lamp.lights_rooms(floor.room_mask()));
+  EXPECT_TRUE(lamp.lights_rooms(wall.room_mask()));
+  EXPECT_TRUE(lamp.lights_rooms(0));
+  EXPECT_EQ(rs.room_mask({}), 0u);
+  EXPECT_EQ(rs.room_count(), 2u);
+  auto list = rs.draw_list(*cam);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].rooms, 1u);
+  EXPECT_EQ(list[1].rooms, 3u);
+  // Past 64 names the bits come round again: a light then reaches more rooms, never fewer.
+  std::vector<std::string> many;
+  for (int i = 0; i < 70; ++i) many.push_back("Room " + std::to_string(i));
+  EXPECT_EQ(rs.room_mask(many), ~std::uint64_t{0});
+  EXPECT_EQ(rs.room_mask({"Room 62"}), std::uint64_t{1} << 0);  // the 65th name
+}
+
 TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {
   auto& overlay = world.create_object("Overlay").add_component<Camera>();
   overlay.set_depth(5);

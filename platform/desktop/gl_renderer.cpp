@@ -368,7 +368,7 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
 
     int layer = item.renderer ? item.renderer->game_object().layer() : 0;
     std::vector<const engine::Light*> lights =
-        pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights);
+        pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights, item.rooms);
     if (!lights_sent || lights != last_lights) {
       float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
       float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};

@@ -499,6 +499,32 @@ TEST(DesktopWindow, OpenGlEs3DrawsWhatOpenGl3Draws) {
   EXPECT_LT(total / static_cast<double>(desktop.pixels.size()), 1.5);
 }
 
+// ---- a dark house ------------------------------------------------------------------------
+
+fs::path house_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "house" / "build.json"; }
+
+// Two rooms with a wall between, seen from the front room: behind the wall a lamp authored for
+// the back room and one authored for no room; in the front room a crate under a bulb.
+class DarkHouse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shot_ = new RgbImage(shoot(house_build(), {}, 0)); }
+  static void TearDownTestSuite() { delete shot_; }
+  double lum(engine::Vec3 p, int half = 3) { return mean_luminance(*shot_, around(layout.project(p), half)); }
+  Layout layout{house_build(), {"start", "frames 1"}};
+  static RgbImage* shot_;
+};
+RgbImage* DarkHouse::shot_ = nullptr;
+
+TEST_F(DarkHouse, ALampBehindAWallLeavesTheFarSideDark) {
+  double behind_room_lamp = lum({-2, 0, 2.6f});
+  double behind_roomless_lamp = lum({2, 0, 2.6f});
+  double ambient_only = lum({-3.5f, 0, 1.5f});
+  EXPECT_GT(behind_roomless_lamp, ambient_only + 15) << "the lamp without rooms should leak";
+  EXPECT_LT(behind_room_lamp, ambient_only + 3) << behind_room_lamp << " vs " << ambient_only;
+  // The bulb authored for the front room lights it.
+  EXPECT_GT(lum({0.5f, 0, -1.9f}), ambient_only + 30);
+}
+
 // ---- a walking figure ---------------------------------------------------------------------
 
 fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }
