@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "engine/render/primitive_mesh.h"
+#include "platform/desktop/png.h"
 #include "platform/desktop/scene_lights.h"
 #include "platform/desktop/shaders.h"
 
@@ -120,7 +122,8 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
       m.location("u_unlit"),       m.location("u_camera"),         m.location("u_ambient"),
       m.location("u_light_count"), m.location("u_light_position"), m.location("u_light_direction"),
       m.location("u_light_color"), m.location("u_light_cone"),     m.location("u_fog"),
-      m.location("u_fog_color")};
+      m.location("u_fog_color"),   m.location("u_base_map"),       m.location("u_map_st"),
+      m.location("u_world_uv")};
   const Program& s = sky_program_;
   sky_u_ = {s.location("u_inverse_view_proj"),
             s.location("u_rotation"),
@@ -132,15 +135,16 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   ui_screen_ = ui_program_.location("u_screen");
   ui_atlas_ = ui_program_.location("u_atlas");
 
-  // The built-in meshes, interleaved position and normal.
+  // The built-in meshes, interleaved position, normal and texture coordinates.
   for (int k = 0; k < 6; ++k) {
     const engine::MeshData& data = engine::primitive_mesh(static_cast<engine::MeshKind>(k));
     std::vector<float> vertices;
-    vertices.reserve(data.positions.size() * 6);
+    vertices.reserve(data.positions.size() * 8);
     for (std::size_t i = 0; i < data.positions.size(); ++i) {
       Vec3 p = data.positions[i];
       Vec3 n = i < data.normals.size() ? data.normals[i] : Vec3{0, 1, 0};
-      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+      engine::Vec2 uv = i < data.uvs.size() ? data.uvs[i] : engine::Vec2{0, 0};
+      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
     }
     MeshBuffers& mb = meshes_[static_cast<std::size_t>(k)];
     gl::GenVertexArrays(1, &mb.vao);
@@ -155,10 +159,13 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
                    static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                    data.indices.data(), GL_STATIC_DRAW);
     gl::EnableVertexAttribArray(0);
-    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     gl::EnableVertexAttribArray(1);
-    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
                             reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(6 * sizeof(float)));
     mb.index_count = static_cast<int>(data.indices.size());
   }
   gl::GenVertexArrays(1, &empty_vao_);
@@ -198,6 +205,13 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   atlas_.mark_clean();
 
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  gl::GenTextures(1, &white_texture_);
+  gl::BindTexture(GL_TEXTURE_2D, white_texture_);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
   if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up the renderer";
     return false;
@@ -216,6 +230,9 @@ GlRenderer::~GlRenderer() {
   gl::DeleteBuffers(1, &ui_ibo_);
   gl::DeleteVertexArrays(1, &ui_vao_);
   gl::DeleteTextures(1, &atlas_texture_);
+  gl::DeleteTextures(1, &white_texture_);
+  for (auto& [key, id] : textures_)
+    if (id != white_texture_) gl::DeleteTextures(1, &id);
   for (Program* p : {&mesh_program_, &sky_program_, &ui_program_})
     if (p->id) gl::DeleteProgram(p->id);
 }
@@ -344,6 +361,10 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     gl::Uniform4f(mesh_u_.fog, 0, 0, 0, 0);
   }
 
+  gl::Uniform1i(mesh_u_.base_map, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+  unsigned bound_map = 0;
+
   bool blending = false;
   std::vector<const engine::Light*> last_lights;
   bool lights_sent = false;
@@ -365,6 +386,17 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     gl::Uniform1f(mesh_u_.gloss,
                   std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
     gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
+    const engine::MaterialTexture* map = m ? m->base_map() : nullptr;
+    unsigned map_id = map ? texture_for(*map) : white_texture_;
+    if (map_id != bound_map) {
+      gl::BindTexture(GL_TEXTURE_2D, map_id);
+      bound_map = map_id;
+    }
+    if (map)
+      gl::Uniform4f(mesh_u_.map_st, map->tiling.x, map->tiling.y, map->offset.x, map->offset.y);
+    else
+      gl::Uniform4f(mesh_u_.map_st, 1, 1, 0, 0);
+    gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
 
     int layer = item.renderer ? item.renderer->game_object().layer() : 0;
     std::vector<const engine::Light*> lights =
@@ -409,6 +441,50 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   gl::Disable(GL_BLEND);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_DEPTH_TEST);
+}
+
+unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
+  const std::uint64_t key = engine::texture_key(texture);
+  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  engine::TexturePixels image;
+  std::string error;
+  bool ok = false;
+  if (!texture.file.empty()) {
+    std::filesystem::path file;
+    ok = path_inside(texture_root_, texture.file, file, error) &&
+         read_png_rgba(file, image.width, image.height, image.rgba, error);
+    if (ok) {
+      // PNG rows run top first; texture rows from v = 0 at the bottom.
+      const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+      for (int y = 0; y < image.height / 2; ++y)
+        std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         image.rgba.begin() +
+                             static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+    }
+  } else {
+    ok = engine::generate_texture(texture.recipe, image);
+    if (!ok) error = "the texture " + texture.name + " has neither a file nor a recipe";
+  }
+  if (!ok) {
+    engine::log::warning("texture drawn white: " + error);
+    textures_.emplace(key, white_texture_);
+    return white_texture_;
+  }
+  unsigned id = 0;
+  gl::GenTextures(1, &id);
+  gl::BindTexture(GL_TEXTURE_2D, id);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.rgba.data());
+  gl::GenerateMipmap(GL_TEXTURE_2D);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const int wrap = texture.wrap == engine::TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  textures_.emplace(key, id);
+  return id;
 }
 
 void GlRenderer::draw_ui(engine::World& world, int width, int height) {

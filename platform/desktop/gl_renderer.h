@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ class GlRenderer {
   void render(engine::World& world, int width, int height);
   const RenderStats& stats() const { return stats_; }
 
+  // Where textures named by file are read from (the build's assets). Until it is set, and for
+  // a file that cannot be read, the texture is plain white and a warning is logged once.
+  void set_texture_root(std::filesystem::path root) { texture_root_ = std::move(root); }
+  // GL textures made so far, one per distinct image.
+  std::size_t texture_count() const { return textures_.size(); }
+
   // The framebuffer's pixels as RGB, rows top first.
   std::vector<std::uint8_t> read_pixels(int width, int height) const;
 
@@ -61,12 +69,16 @@ class GlRenderer {
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
   void draw_ui(engine::World& world, int width, int height);
+  // The GL texture for a material's map, made (from its recipe or file, with mipmaps) the first
+  // time that image is asked for.
+  unsigned texture_for(const engine::MaterialTexture& texture);
 
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
   Program mesh_program_, sky_program_, ui_program_;
   struct MeshUniforms {
     int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
-        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color;
+        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,
+        base_map, map_st, world_uv;
   } mesh_u_{};
   struct SkyUniforms {
     int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
@@ -79,6 +91,9 @@ class GlRenderer {
   std::size_t ui_vbo_capacity_ = 0;  // bytes in the vertex store
   std::size_t ui_ibo_filled_ = 0;    // bytes of quad indices in the index store
   unsigned atlas_texture_ = 0;
+  unsigned white_texture_ = 0;
+  std::unordered_map<std::uint64_t, unsigned> textures_;
+  std::filesystem::path texture_root_;
 
   FontSet fonts_;
   GlyphAtlas atlas_;

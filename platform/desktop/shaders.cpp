@@ -5,15 +5,18 @@ namespace platform::shaders {
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_matrix;
 out vec3 v_world;
 out vec3 v_normal;
+out vec2 v_uv;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = u_normal_matrix * a_normal;
+  v_uv = a_uv;
   gl_Position = u_view_proj * world;
 }
 )";
@@ -22,8 +25,12 @@ const char* const kMeshFragment = R"(
 #define MAX_LIGHTS 8
 in vec3 v_world;
 in vec3 v_normal;
+in vec2 v_uv;
 out vec4 o_color;
 uniform vec4 u_color;
+uniform sampler2D u_base_map;                // white when the material has none
+uniform vec4 u_map_st;                       // tiling (xy) and offset (zw)
+uniform int u_world_uv;                      // 1: coordinates from the world position
 uniform vec3 u_emission;
 uniform float u_gloss;
 uniform int u_unlit;
@@ -45,8 +52,17 @@ float fog_factor(float d) {
   return 1.0;
 }
 
+// Texture coordinates on the face's main plane, in metres, for walls and floors of any size.
+vec2 world_uv() {
+  vec3 a = abs(v_normal);
+  if (a.y >= a.x && a.y >= a.z) return v_world.xz;
+  return a.x >= a.z ? vec2(v_world.z, v_world.y) : v_world.xy;
+}
+
 void main() {
-  vec3 base = u_color.rgb;
+  vec2 uv = (u_world_uv == 1 ? world_uv() : v_uv) * u_map_st.xy + u_map_st.zw;
+  vec4 texel = texture(u_base_map, uv);
+  vec3 base = u_color.rgb * texel.rgb;
   vec3 color = base;
   if (u_unlit == 0) {
     vec3 n = normalize(v_normal);
@@ -82,7 +98,7 @@ void main() {
   }
   color += u_emission;
   color = mix(u_fog_color, color, fog_factor(length(u_camera - v_world)));
-  o_color = vec4(color, u_color.a);
+  o_color = vec4(color, u_color.a * texel.a);
 }
 )";
 

@@ -525,6 +525,17 @@ TEST_F(DarkHouse, ALampBehindAWallLeavesTheFarSideDark) {
   EXPECT_GT(lum({0.5f, 0, -1.9f}), ambient_only + 30);
 }
 
+TEST_F(DarkHouse, ATexturedFloorIsNotAFlatColour) {
+  // Across the bulb's pool, along the floor's depth: the boards' seams and grain show as steps
+  // far larger than the light's smooth fall-off.
+  std::vector<double> along;
+  for (float z = -2.2f; z <= -1.4f; z += 0.02f) along.push_back(lum({0.9f, 0, z}, 0));
+  double largest_step = 0;
+  for (std::size_t i = 1; i < along.size(); ++i)
+    largest_step = std::max(largest_step, std::abs(along[i] - along[i - 1]));
+  EXPECT_GT(largest_step, 12) << "the floor looks flat";
+}
+
 // ---- a walking figure ---------------------------------------------------------------------
 
 fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }
