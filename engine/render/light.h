@@ -46,6 +46,10 @@ class Light final : public Component {
 
   // Where the light shines (the object's forward); unused by point lights.
   Vec3 direction() const { return transform().forward(); }
+  // For a spot light's shadow map: world to the light's clip space, a square perspective over
+  // its cone from `near` out to its range (depth -1 at near, 1 at the range).
+  Mat4 spot_view_projection(float near = 0.05f) const;
+
   // Whether a world point lies within the light's reach (range, and cone for spots).
   bool reaches(Vec3 point) const;
 

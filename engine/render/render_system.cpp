@@ -129,6 +129,35 @@ RenderSettings* RenderSystem::active_settings() const {
   return settings_.front();
 }
 
+void RenderSystem::shadow_casters(const Light& light, std::vector<DrawItem>& out) const {
+  out.clear();
+  const bool spot = light.light_type() == LightType::Spot;
+  std::array<Plane, 6> planes{};
+  if (spot) planes = frustum_planes(light.spot_view_projection());
+  const Vec3 at = light.transform().position();
+  const float range = light.range();
+  for (const MeshRenderer* r : renderers_) {
+    if (!r->cast_shadows() || !on_layer(light.culling_mask(), r->game_object().layer()) ||
+        !light.lights_rooms(r->room_mask()))
+      continue;
+    const Material* m = r->drawn_material();
+    if (m && m->color().a < 0.999f) continue;
+    DrawItem item;
+    item.renderer = r;
+    item.mesh = r->mesh();
+    item.model = r->model_matrix();
+    item.bounds = primitive_mesh(r->mesh()).bounds.transformed(item.model);
+    if (spot && outside(planes, item.bounds)) continue;
+    if (light.light_type() == LightType::Point) {
+      Vec3 nearest = max(item.bounds.min, min(at, item.bounds.max));
+      if (distance(at, nearest) > range) continue;
+    }
+    item.material = m;
+    item.rooms = r->room_mask();
+    out.push_back(item);
+  }
+}
+
 std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera) const {
   std::vector<DrawItem> out;
   Mat4 view = camera.view_matrix();

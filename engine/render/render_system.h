@@ -65,6 +65,11 @@ class RenderSystem final : public System {
   std::uint64_t room_mask(const std::vector<std::string>& rooms);
   std::size_t room_count() const { return room_names_.size(); }
 
+  // The renderers that throw `light`'s shadow, into `out` (emptied first): switched on, casting
+  // shadows, opaque, on the light's layers and rooms, and inside its reach (a spot light's
+  // cone; a point light's sphere; everything for a directional light).
+  void shadow_casters(const Light& light, std::vector<DrawItem>& out) const;
+
   void set_backend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
   RenderBackend* backend() const { return backend_.get(); }
   void render(World& world) override;

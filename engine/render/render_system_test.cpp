@@ -101,6 +101,56 @@ TEST_F(RenderSystemTest, RoomsAreBitsOfTheWorldsRoomTable) {
   EXPECT_EQ(rs.room_mask({"Room 62"}), std::uint64_t{1} << 0);  // the 65th name
 }
 
+TEST_F(RenderSystemTest, ASpotLightsShadowProjectionCoversItsCone) {
+  auto& go = world.create_object("Torch");
+  go.transform().set_position({1, 2, 3});
+  go.transform().set_rotation(Quat::euler(90, 0, 0));  // straight down
+  auto& torch = go.add_component<Light>();
+  torch.set_light_type(LightType::Spot);
+  torch.set_spot_angle(60);
+  torch.set_range(10);
+  Mat4 m = torch.spot_view_projection();
+  auto ndc = [&](Vec3 p) {
+    Vec4 c = m * Vec4{p.x, p.y, p.z, 1};
+    return Vec3{c.x / c.w, c.y / c.w, c.z / c.w};
+  };
+  Vec3 below = ndc({1, -3, 3});
+  EXPECT_NEAR(below.x, 0, 1e-4);
+  EXPECT_NEAR(below.y, 0, 1e-4);
+  EXPECT_GT(below.z, -1);
+  EXPECT_LT(below.z, 1);
+  // On the cone's edge, 30 degrees off the axis, and beyond the range.
+  float edge = 5 * std::tan(30 * kDegToRad);
+  EXPECT_NEAR(std::max(std::abs(ndc({1 + edge, -3, 3}).x), std::abs(ndc({1 + edge, -3, 3}).y)), 1, 1e-3);
+  EXPECT_GT(ndc({1, -9, 3}).z, 1);
+  EXPECT_LT(ndc({1, 1.99f, 3}).z, -1);  // nearer than its near plane
+}
+
+TEST_F(RenderSystemTest, ShadowCastersAreTheOpaqueCastersInTheLightsConeAndRooms) {
+  auto& go = world.create_object("Bulb");
+  go.transform().set_position({0, 4, 0});
+  go.transform().set_rotation(Quat::euler(90, 0, 0));
+  auto& bulb = go.add_component<Light>();
+  bulb.set_light_type(LightType::Spot);
+  bulb.set_spot_angle(60);
+  bulb.set_range(8);
+  bulb.set_rooms({"Hall"});
+  renderer("Crate", {0, 0.5f, 0});
+  renderer("Aside", {6, 0.5f, 0});                       // outside the cone
+  renderer("Deep", {0, -6, 0});                          // beyond the range
+  renderer("NoShadow", {0.5f, 0.5f, 0}).set_cast_shadows(false);
+  renderer("Kitchen", {-0.5f, 0.5f, 0}).set_rooms({"Kitchen"});
+  renderer("Hall", {0, 0.5f, 0.5f}).set_rooms({"Hall"});
+  Material glass("Glass");
+  glass.set_color({1, 1, 1, 0.3f});
+  renderer("Glass", {0, 0.5f, -0.5f}).set_shared_material(&glass);
+  std::vector<DrawItem> casters;
+  world.system<RenderSystem>().shadow_casters(bulb, casters);
+  std::vector<std::string> names;
+  for (const DrawItem& d : casters) names.push_back(d.renderer->game_object().name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Crate", "Hall"}));
+}
+
 TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {
   auto& overlay = world.create_object("Overlay").add_component<Camera>();
   overlay.set_depth(5);

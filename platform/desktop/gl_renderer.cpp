@@ -112,7 +112,8 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   dialect_ = dialect;
   if (!build(mesh_program_, shaders::kMeshVertex, shaders::kMeshFragment, error) ||
       !build(sky_program_, shaders::kSkyVertex, shaders::kSkyFragment, error) ||
-      !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error))
+      !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error) ||
+      !build(shadow_program_, shaders::kShadowVertex, shaders::kShadowFragment, error))
     return false;
 
   const Program& m = mesh_program_;
@@ -123,7 +124,10 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
       m.location("u_light_count"), m.location("u_light_position"), m.location("u_light_direction"),
       m.location("u_light_color"), m.location("u_light_cone"),     m.location("u_fog"),
       m.location("u_fog_color"),   m.location("u_base_map"),       m.location("u_map_st"),
-      m.location("u_world_uv")};
+      m.location("u_world_uv"),    m.location("u_shadow_map"),     m.location("u_shadow_matrix"),
+      m.location("u_shadow_light"), m.location("u_shadow_params")};
+  shadow_model_ = shadow_program_.location("u_model");
+  shadow_view_proj_ = shadow_program_.location("u_light_view_proj");
   const Program& s = sky_program_;
   sky_u_ = {s.location("u_inverse_view_proj"),
             s.location("u_rotation"),
@@ -212,6 +216,30 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+  // The spot light's shadow map: depth only, compared in the shader's lookups.
+  gl::GenTextures(1, &shadow_texture_);
+  gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shaders::kShadowMapSize,
+                 shaders::kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  gl::GenFramebuffers(1, &shadow_fbo_);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+  const GLenum none = GL_NONE;
+  gl::DrawBuffers(1, &none);
+  gl::ReadBuffer(GL_NONE);
+  const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the shadow map's framebuffer is incomplete (" + std::to_string(status) + ")";
+    return false;
+  }
+
   if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up the renderer";
     return false;
@@ -231,9 +259,11 @@ GlRenderer::~GlRenderer() {
   gl::DeleteVertexArrays(1, &ui_vao_);
   gl::DeleteTextures(1, &atlas_texture_);
   gl::DeleteTextures(1, &white_texture_);
+  gl::DeleteFramebuffers(1, &shadow_fbo_);
+  gl::DeleteTextures(1, &shadow_texture_);
   for (auto& [key, id] : textures_)
     if (id != white_texture_) gl::DeleteTextures(1, &id);
-  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_})
+  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_, &shadow_program_})
     if (p->id) gl::DeleteProgram(p->id);
 }
 
@@ -260,7 +290,53 @@ void GlRenderer::render(engine::World& world, int width, int height) {
   draw_ui(world, width, height);
 }
 
+void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera) {
+  shadow_light_ = nullptr;
+  const Vec3 eye = camera.transform().position();
+  float best = 0;
+  for (const engine::Light* l : scene.lights()) {
+    if (l->light_type() != engine::LightType::Spot || l->shadows() == engine::LightShadows::None ||
+        l->intensity() <= 0 || !l->is_active_and_enabled())
+      continue;
+    float d = engine::distance(eye, l->transform().position());
+    if (!shadow_light_ || d < best) {
+      shadow_light_ = l;
+      best = d;
+    }
+  }
+  if (!shadow_light_) return;
+  shadow_matrix_ = shadow_light_->spot_view_projection();
+  scene.shadow_casters(*shadow_light_, casters_);
+
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::Viewport(0, 0, shaders::kShadowMapSize, shaders::kShadowMapSize);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_DEPTH_BUFFER_BIT);
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LESS);
+  gl::Disable(GL_CULL_FACE);
+  gl::Disable(GL_BLEND);
+  // Depth pushed back by the surface's slope: with the normal offset in the lookup, lit walls
+  // show no acne and shadows stay attached to their casters.
+  gl::Enable(GL_POLYGON_OFFSET_FILL);
+  gl::PolygonOffset(2.0f, 4.0f);
+  gl::UseProgram(shadow_program_.id);
+  gl::UniformMatrix4fv(shadow_view_proj_, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
+  for (const engine::DrawItem& item : casters_) {
+    gl::UniformMatrix4fv(shadow_model_, 1, GL_FALSE, &item.model.m[0][0]);
+    const MeshBuffers& mb = meshes_[static_cast<std::size_t>(item.mesh)];
+    gl::BindVertexArray(mb.vao);
+    gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.draw_calls;
+  }
+  stats_.shadow_casters = static_cast<int>(casters_.size());
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine::Camera& camera) {
+  draw_shadow_map(scene, camera);
   engine::ViewportRect px = camera.pixel_rect();
   auto x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(px.y));
   auto w = static_cast<int>(std::lround(px.width)), h = static_cast<int>(std::lround(px.height));
@@ -362,7 +438,18 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   }
 
   gl::Uniform1i(mesh_u_.base_map, 0);
+  gl::Uniform1i(mesh_u_.shadow_map, 1);
+  gl::ActiveTexture(GL_TEXTURE1);
+  gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
+  if (shadow_light_) {
+    gl::UniformMatrix4fv(mesh_u_.shadow_matrix, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
+    const float texel = 1.0f / shaders::kShadowMapSize;
+    const float tan_half = std::tan(shadow_light_->spot_angle() * 0.5f * engine::kDegToRad);
+    const float taps = shadow_light_->shadows() == engine::LightShadows::Soft ? 9.0f : 1.0f;
+    gl::Uniform4f(mesh_u_.shadow_params, texel, 1.5f * 2 * tan_half * texel, taps, 0);
+  }
   gl::ActiveTexture(GL_TEXTURE0);
+  int shadow_index = -1, shadow_sent = -2;
   unsigned bound_map = 0;
 
   bool blending = false;
@@ -427,8 +514,16 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       gl::Uniform4fv(mesh_u_.light_direction, shaders::kMaxLights, direction);
       gl::Uniform4fv(mesh_u_.light_color, shaders::kMaxLights, colour);
       gl::Uniform4fv(mesh_u_.light_cone, shaders::kMaxLights, cone);
+      shadow_index = -1;
+      for (std::size_t i = 0; i < lights.size(); ++i)
+        if (shadow_light_ && lights[i] == shadow_light_) shadow_index = static_cast<int>(i);
       last_lights = std::move(lights);
       lights_sent = true;
+    }
+    const int shadow = item.receive_shadows ? shadow_index : -1;
+    if (shadow != shadow_sent) {
+      gl::Uniform1i(mesh_u_.shadow_light, shadow);
+      shadow_sent = shadow;
     }
 
     const MeshBuffers& mb = meshes_[static_cast<std::size_t>(item.mesh)];

@@ -26,6 +26,7 @@ struct RenderStats {
   int cameras = 0;
   int meshes = 0;
   int ui_quads = 0;
+  int shadow_casters = 0;  // drawn into the shadow map (their draw calls are counted too)
 };
 
 class GlRenderer {
@@ -65,6 +66,9 @@ class GlRenderer {
   bool init(gl::Dialect dialect, std::string& error);
   bool build(Program& program, const char* vertex, const char* fragment, std::string& error);
   void draw_camera(engine::World& world, engine::RenderSystem& scene, engine::Camera& camera);
+  // Picks the spot light whose shadow this camera shows (the nearest switched-on spot light
+  // with shadows) and draws its casters into the shadow map.
+  void draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera);
   void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
@@ -74,16 +78,21 @@ class GlRenderer {
   unsigned texture_for(const engine::MaterialTexture& texture);
 
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
-  Program mesh_program_, sky_program_, ui_program_;
+  Program mesh_program_, sky_program_, ui_program_, shadow_program_;
   struct MeshUniforms {
     int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
         light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,
-        base_map, map_st, world_uv;
+        base_map, map_st, world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params;
   } mesh_u_{};
   struct SkyUniforms {
     int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
   } sky_u_{};
   int ui_screen_ = -1, ui_atlas_ = -1;
+  int shadow_model_ = -1, shadow_view_proj_ = -1;
+  unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
+  const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
+  engine::Mat4 shadow_matrix_;
+  std::vector<engine::DrawItem> casters_;
 
   std::array<MeshBuffers, 6> meshes_{};
   unsigned empty_vao_ = 0;

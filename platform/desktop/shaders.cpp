@@ -43,6 +43,10 @@ uniform vec4 u_light_color[MAX_LIGHTS];      // colour times intensity
 uniform vec4 u_light_cone[MAX_LIGHTS];       // cosines of the outer and inner half angles
 uniform vec4 u_fog;                          // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
 uniform vec3 u_fog_color;
+uniform highp sampler2DShadow u_shadow_map;
+uniform mat4 u_shadow_matrix;                // world to the shadowed light's clip space
+uniform int u_shadow_light;                  // which light the map belongs to, -1 none
+uniform vec4 u_shadow_params;                // texel (1 / size), normal offset per unit of depth, taps (1 or 9)
 
 float fog_factor(float d) {
   int mode = int(u_fog.x + 0.5);
@@ -59,6 +63,26 @@ vec2 world_uv() {
   return a.x >= a.z ? vec2(v_world.z, v_world.y) : v_world.xy;
 }
 
+// The share of the shadowed light that reaches this point: the point is pushed out along its
+// normal by about a texel of the map at its depth (no acne on walls lit at a slant, and too
+// little to let a shadow come loose from its caster), then compared with a 3 x 3 filtered
+// neighbourhood for soft edges.
+float shadow_factor(vec3 n) {
+  vec3 to_light = u_light_position[u_shadow_light].xyz - v_world;
+  float depth = max(dot(-to_light, normalize(u_light_direction[u_shadow_light].xyz)), 0.0);
+  vec3 moved = v_world + n * (u_shadow_params.y * depth + 0.01);
+  vec4 c = u_shadow_matrix * vec4(moved, 1.0);
+  if (c.w <= 0.0) return 1.0;
+  vec3 p = c.xyz / c.w * 0.5 + 0.5;
+  if (p.z >= 1.0) return 1.0;
+  if (u_shadow_params.z < 2.0) return texture(u_shadow_map, p);
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(u_shadow_map, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_params.x, p.z));
+  return sum / 9.0;
+}
+
 void main() {
   vec2 uv = (u_world_uv == 1 ? world_uv() : v_uv) * u_map_st.xy + u_map_st.zw;
   vec4 texel = texture(u_base_map, uv);
@@ -67,6 +91,7 @@ void main() {
   if (u_unlit == 0) {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
+    float shadow = u_shadow_light >= 0 ? shadow_factor(n) : 1.0;
     vec3 to_eye = normalize(u_camera - v_world);
     float shininess = exp2(1.0 + 9.0 * u_gloss);
     float specular = 0.04 + 0.4 * u_gloss * u_gloss;
@@ -88,6 +113,7 @@ void main() {
           float c = dot(-l, normalize(u_light_direction[i].xyz));
           attenuation *= smoothstep(u_light_cone[i].x, u_light_cone[i].y, c);
         }
+        if (i == u_shadow_light) attenuation *= shadow;
       }
       float ndl = max(dot(n, l), 0.0);
       vec3 h = normalize(l + to_eye);
@@ -100,6 +126,17 @@ void main() {
   color = mix(u_fog_color, color, fog_factor(length(u_camera - v_world)));
   o_color = vec4(color, u_color.a * texel.a);
 }
+)";
+
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_light_view_proj;
+void main() { gl_Position = u_light_view_proj * (u_model * vec4(a_position, 1.0)); }
+)";
+
+const char* const kShadowFragment = R"(
+void main() {}
 )";
 
 const char* const kSkyVertex = R"(

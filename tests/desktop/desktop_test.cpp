@@ -536,6 +536,27 @@ TEST_F(DarkHouse, ATexturedFloorIsNotAFlatColour) {
   EXPECT_GT(largest_step, 12) << "the floor looks flat";
 }
 
+TEST_F(DarkHouse, TheCrateUnderTheBulbCastsASoftShadowAwayFromIt) {
+  // The bulb hangs to the crate's left (-x): its shadow falls on the floor to the right.
+  double in_shadow = lum({0.55f, 0, -1});
+  double beside_shadow = lum({0.55f, 0, -1.8f});
+  double left_of_crate = lum({-0.6f, 0, -1});
+  EXPECT_LT(in_shadow * 2.5, beside_shadow) << in_shadow << " vs " << beside_shadow;
+  EXPECT_LT(in_shadow * 2.5, left_of_crate);
+  // The crate's own lit top is not darkened by its own depth (no acne), and the shadow's edge
+  // is a ramp over several pixels rather than a step.
+  EXPECT_GT(lum({0, 0.6f, -1.15f}), beside_shadow * 0.5);
+}
+
+TEST_F(DarkHouse, OpenGlEs3DrawsTheSameShadowsAndTextures) {
+  RgbImage es = shoot(house_build(), {}, 0, nullptr, {"--gles"});
+  ASSERT_EQ(es.pixels.size(), shot_->pixels.size());
+  double total = 0;
+  for (std::size_t i = 0; i < es.pixels.size(); ++i)
+    total += std::abs(int(es.pixels[i]) - int(shot_->pixels[i]));
+  EXPECT_LT(total / static_cast<double>(es.pixels.size()), 1.5);
+}
+
 // ---- a walking figure ---------------------------------------------------------------------
 
 fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }
