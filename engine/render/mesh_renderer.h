@@ -30,6 +30,12 @@ class MeshRenderer final : public Component {
   // What to draw with: the own copy if there is one, else the shared asset; null for none.
   const Material* drawn_material() const;
 
+  // A static renderer never moves: it is merged at load with the other static renderers of its
+  // material, rooms and neighbourhood into one buffer drawn in one call. Moving its object
+  // afterwards does not move what is drawn.
+  bool is_static() const { return static_; }
+  void set_static(bool on);
+
   bool cast_shadows() const { return cast_shadows_; }
   void set_cast_shadows(bool on) { cast_shadows_ = on; }
   bool receive_shadows() const { return receive_shadows_; }
@@ -58,6 +64,7 @@ class MeshRenderer final : public Component {
   Ref<Material> material_;
   bool cast_shadows_ = true;
   bool receive_shadows_ = true;
+  bool static_ = false;
   std::vector<std::string> rooms_;
   std::uint64_t room_mask_ = 0;
   std::unique_ptr<Material> instance_;

@@ -151,6 +151,58 @@ TEST_F(RenderSystemTest, ShadowCastersAreTheOpaqueCastersInTheLightsConeAndRooms
   EXPECT_EQ(names, (std::vector<std::string>{"Crate", "Hall"}));
 }
 
+TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
+  auto& rs = world.system<RenderSystem>();
+  Material wood("Wood"), stone("Stone"), glass("Glass");
+  glass.set_color({1, 1, 1, 0.5f});
+  auto statik = [&](const char* name, Vec3 at, Material& m) -> MeshRenderer& {
+    auto& r = renderer(name, at);
+    r.set_shared_material(&m);
+    r.set_static(true);
+    return r;
+  };
+  statik("A", {0, 0, 10}, wood);
+  statik("B", {2, 0, 10}, wood).transform().set_local_scale({1, 2, 1});
+  statik("C", {1, 0, 12}, wood);
+  statik("Stone", {0, 0, 11}, stone);
+  statik("Far", {30, 0, 10}, wood);                        // another cell
+  statik("Kitchen", {1, 0, 11}, wood).set_rooms({"Kitchen"});
+  statik("Glass", {0, 1, 10}, glass);                      // drawn back to front, alone
+  renderer("Moving", {0, 0, 9}).set_shared_material(&wood);
+  const auto& batches = rs.static_batches();
+  ASSERT_EQ(batches.size(), 4u);
+  EXPECT_EQ(batches[0].members.size(), 3u);
+  EXPECT_EQ(batches[0].material, &wood);
+  EXPECT_NEAR(batches[0].bounds.min.x, -0.5f, 1e-5);
+  EXPECT_NEAR(batches[0].bounds.max.y, 1.0f, 1e-5);
+  EXPECT_NEAR(batches[0].bounds.max.z, 12.5f, 1e-5);
+  // The camera's list leaves out what the batches draw, unless asked for everything.
+  std::vector<std::string> single;
+  for (const DrawItem& d : rs.draw_list(*cam, false)) single.push_back(d.renderer->game_object().name());
+  EXPECT_EQ(single, (std::vector<std::string>{"Glass", "Moving"}));
+  EXPECT_EQ(rs.draw_list(*cam).size(), 7u);  // all but Far, out of view
+
+  std::vector<float> vertices;
+  std::vector<std::uint32_t> indices;
+  merge_static_batch(batches[0], vertices, indices);
+  const MeshData& box = primitive_mesh(MeshKind::Box);
+  ASSERT_EQ(vertices.size(), box.positions.size() * 3 * 8);
+  ASSERT_EQ(indices.size(), box.indices.size() * 3);
+  // B's vertices come second, in the world and stretched; its indices point at them.
+  std::size_t v = box.positions.size();
+  EXPECT_NEAR(vertices[v * 8 + 0], 2 + box.positions[0].x, 1e-5);
+  EXPECT_NEAR(vertices[v * 8 + 1], 2 * box.positions[0].y, 1e-5);
+  EXPECT_EQ(indices[box.indices.size()], v + box.indices[0]);
+  float nx = vertices[v * 8 + 3], ny = vertices[v * 8 + 4], nz = vertices[v * 8 + 5];
+  EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-4);
+
+  // Switching a static renderer off makes them again.
+  auto revision = rs.static_revision();
+  world.find("C")->set_active(false);
+  EXPECT_NE(rs.static_revision(), revision);
+  EXPECT_EQ(rs.static_batches()[0].members.size(), 2u);
+}
+
 TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {
   auto& overlay = world.create_object("Overlay").add_component<Camera>();
   overlay.set_depth(5);

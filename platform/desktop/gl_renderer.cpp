@@ -259,6 +259,11 @@ GlRenderer::~GlRenderer() {
   gl::DeleteVertexArrays(1, &ui_vao_);
   gl::DeleteTextures(1, &atlas_texture_);
   gl::DeleteTextures(1, &white_texture_);
+  for (MeshBuffers& mb : batch_buffers_) {
+    gl::DeleteBuffers(1, &mb.vbo);
+    gl::DeleteBuffers(1, &mb.ibo);
+    gl::DeleteVertexArrays(1, &mb.vao);
+  }
   gl::DeleteFramebuffers(1, &shadow_fbo_);
   gl::DeleteTextures(1, &shadow_texture_);
   for (auto& [key, id] : textures_)
@@ -290,6 +295,44 @@ void GlRenderer::render(engine::World& world, int width, int height) {
   draw_ui(world, width, height);
 }
 
+void GlRenderer::sync_batches(engine::RenderSystem& scene) {
+  const auto& batches = scene.static_batches();
+  if (batch_scene_ == &scene && batch_revision_ == scene.static_revision()) return;
+  batch_scene_ = &scene;
+  batch_revision_ = scene.static_revision();
+  for (MeshBuffers& mb : batch_buffers_) {
+    gl::DeleteBuffers(1, &mb.vbo);
+    gl::DeleteBuffers(1, &mb.ibo);
+    gl::DeleteVertexArrays(1, &mb.vao);
+  }
+  batch_buffers_.assign(batches.size(), MeshBuffers{});
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    engine::merge_static_batch(batches[b], merge_vertices_, merge_indices_);
+    MeshBuffers& mb = batch_buffers_[b];
+    gl::GenVertexArrays(1, &mb.vao);
+    gl::BindVertexArray(mb.vao);
+    gl::GenBuffers(1, &mb.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(merge_vertices_.size() * sizeof(float)),
+                   merge_vertices_.data(), GL_STATIC_DRAW);
+    gl::GenBuffers(1, &mb.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(merge_indices_.size() * sizeof(std::uint32_t)),
+                   merge_indices_.data(), GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(6 * sizeof(float)));
+    mb.index_count = static_cast<int>(merge_indices_.size());
+  }
+  gl::BindVertexArray(0);
+}
+
 void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera) {
   shadow_light_ = nullptr;
   const Vec3 eye = camera.transform().position();
@@ -306,7 +349,19 @@ void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Came
   }
   if (!shadow_light_) return;
   shadow_matrix_ = shadow_light_->spot_view_projection();
-  scene.shadow_casters(*shadow_light_, casters_);
+  scene.shadow_casters(*shadow_light_, casters_, false);
+  const auto& batches = scene.static_batches();
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    const engine::StaticBatch& batch = batches[b];
+    const bool on_layer = batch.layer >= 0 && batch.layer < 32 &&
+                          (shadow_light_->culling_mask() & (1u << batch.layer)) != 0;
+    if (!batch.cast_shadows || !on_layer || !shadow_light_->lights_rooms(batch.rooms) ||
+        engine::outside_view(shadow_matrix_, batch.bounds))
+      continue;
+    engine::DrawItem item;
+    item.batch = static_cast<int>(b);
+    casters_.push_back(item);
+  }
 
   gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
   gl::Disable(GL_SCISSOR_TEST);
@@ -325,7 +380,8 @@ void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Came
   gl::UniformMatrix4fv(shadow_view_proj_, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
   for (const engine::DrawItem& item : casters_) {
     gl::UniformMatrix4fv(shadow_model_, 1, GL_FALSE, &item.model.m[0][0]);
-    const MeshBuffers& mb = meshes_[static_cast<std::size_t>(item.mesh)];
+    const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
+                                            : meshes_[static_cast<std::size_t>(item.mesh)];
     gl::BindVertexArray(mb.vao);
     gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
@@ -336,6 +392,7 @@ void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Came
 }
 
 void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine::Camera& camera) {
+  sync_batches(scene);
   draw_shadow_map(scene, camera);
   engine::ViewportRect px = camera.pixel_rect();
   auto x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(px.y));
@@ -393,7 +450,29 @@ void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSett
 
 void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                              const engine::RenderSettings* settings) {
-  std::vector<engine::DrawItem> items = scene.draw_list(camera);
+  std::vector<engine::DrawItem> items = scene.draw_list(camera, false);
+  {
+    const auto& batches = scene.static_batches();
+    const Mat4 vp = camera.view_projection_matrix();
+    const Mat4 view = camera.view_matrix();
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      const engine::StaticBatch& batch = batches[b];
+      const bool on_layer = batch.layer >= 0 && batch.layer < 32 &&
+                            (camera.culling_mask() & (1u << batch.layer)) != 0;
+      if (!on_layer || engine::outside_view(vp, batch.bounds)) continue;
+      engine::DrawItem item;
+      item.batch = static_cast<int>(b);
+      item.material = batch.material;
+      item.bounds = batch.bounds;
+      item.view_depth = view.transform_point(batch.bounds.centre()).z;
+      item.cast_shadows = batch.cast_shadows;
+      item.receive_shadows = batch.receive_shadows;
+      item.rooms = batch.rooms;
+      item.layer = batch.layer;
+      items.push_back(item);
+      ++stats_.batches;
+    }
+  }
   if (items.empty()) return;
   // Opaque first as listed, then see-through ones from the back.
   std::stable_partition(items.begin(), items.end(), [](const engine::DrawItem& d) {
@@ -485,7 +564,7 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       gl::Uniform4f(mesh_u_.map_st, 1, 1, 0, 0);
     gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
 
-    int layer = item.renderer ? item.renderer->game_object().layer() : 0;
+    int layer = item.layer;
     std::vector<const engine::Light*> lights =
         pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights, item.rooms);
     if (!lights_sent || lights != last_lights) {
@@ -526,7 +605,8 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       shadow_sent = shadow;
     }
 
-    const MeshBuffers& mb = meshes_[static_cast<std::size_t>(item.mesh)];
+    const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
+                                            : meshes_[static_cast<std::size_t>(item.mesh)];
     gl::BindVertexArray(mb.vao);
     gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;

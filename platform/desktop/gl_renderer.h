@@ -26,6 +26,7 @@ struct RenderStats {
   int cameras = 0;
   int meshes = 0;
   int ui_quads = 0;
+  int batches = 0;         // static batches drawn (each one call), counted in `meshes` too
   int shadow_casters = 0;  // drawn into the shadow map (their draw calls are counted too)
 };
 
@@ -68,6 +69,8 @@ class GlRenderer {
   void draw_camera(engine::World& world, engine::RenderSystem& scene, engine::Camera& camera);
   // Picks the spot light whose shadow this camera shows (the nearest switched-on spot light
   // with shadows) and draws its casters into the shadow map.
+  // Uploads the scene's static batches again when they changed.
+  void sync_batches(engine::RenderSystem& scene);
   void draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera);
   void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
@@ -93,6 +96,11 @@ class GlRenderer {
   const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
   engine::Mat4 shadow_matrix_;
   std::vector<engine::DrawItem> casters_;
+  std::vector<MeshBuffers> batch_buffers_;
+  const engine::RenderSystem* batch_scene_ = nullptr;
+  std::uint32_t batch_revision_ = 0;
+  std::vector<float> merge_vertices_;
+  std::vector<std::uint32_t> merge_indices_;
 
   std::array<MeshBuffers, 6> meshes_{};
   unsigned empty_vao_ = 0;

@@ -507,13 +507,22 @@ fs::path house_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "house" / "bu
 // the back room and one authored for no room; in the front room a crate under a bulb.
 class DarkHouse : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { shot_ = new RgbImage(shoot(house_build(), {}, 0)); }
-  static void TearDownTestSuite() { delete shot_; }
+  static void SetUpTestSuite() {
+    std::string out;
+    shot_ = new RgbImage(shoot(house_build(), {}, 0, &out));
+    out_ = new std::string(out);
+  }
+  static void TearDownTestSuite() {
+    delete shot_;
+    delete out_;
+  }
   double lum(engine::Vec3 p, int half = 3) { return mean_luminance(*shot_, around(layout.project(p), half)); }
   Layout layout{house_build(), {"start", "frames 1"}};
   static RgbImage* shot_;
+  static std::string* out_;
 };
 RgbImage* DarkHouse::shot_ = nullptr;
+std::string* DarkHouse::out_ = nullptr;
 
 TEST_F(DarkHouse, ALampBehindAWallLeavesTheFarSideDark) {
   double behind_room_lamp = lum({-2, 0, 2.6f});
@@ -546,6 +555,16 @@ TEST_F(DarkHouse, TheCrateUnderTheBulbCastsASoftShadowAwayFromIt) {
   // The crate's own lit top is not darkened by its own depth (no acne), and the shadow's edge
   // is a ramp over several pixels rather than a step.
   EXPECT_GT(lum({0, 0.6f, -1.15f}), beside_shadow * 0.5);
+}
+
+TEST_F(DarkHouse, StaticRenderersSharingAMaterialAreDrawnInOneCall) {
+  // The four static boxes of the stack stand under the bulb and are all drawn, lit.
+  double ambient_only = lum({-3.5f, 0, 1.5f});
+  for (float z : {-0.2f, -0.6f, -1.0f, -1.4f})
+    EXPECT_GT(lum({1.3f, 0.3f, z}, 1), ambient_only + 20) << "the stack's box at z " << z;
+  // One call each for the two floors, the wall and the stack, one for the crate, and in the
+  // bulb's shadow map the crate, the front floor and the stack: 8 (14 one by one).
+  EXPECT_EQ(draw_calls(*out_), 8);
 }
 
 TEST_F(DarkHouse, OpenGlEs3DrawsTheSameShadowsAndTextures) {
