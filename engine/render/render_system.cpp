@@ -116,8 +116,13 @@ const std::vector<StaticBatch>& RenderSystem::static_batches() {
             r->game_object().layer(),
             r->cast_shadows(),
             r->receive_shadows(),
-            static_cast<int>(std::floor(c.x / kBatchCell)),
-            static_cast<int>(std::floor(c.z / kBatchCell))};
+            0,
+            0};
+    // Rooms keep a batch local already; renderers in no room are split by cells of the floor.
+    if (key.rooms == 0) {
+      key.cx = static_cast<int>(std::floor(c.x / kBatchCell));
+      key.cz = static_cast<int>(std::floor(c.z / kBatchCell));
+    }
     auto it = std::find(keys.begin(), keys.end(), key);
     if (it == keys.end()) {
       keys.push_back(key);

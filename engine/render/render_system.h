@@ -42,8 +42,8 @@ struct DrawItem {
 };
 
 // Static renderers merged into one buffer: same drawn material, rooms, layer and shadow flags,
-// and near one another (a cell of `RenderSystem::kBatchCell` metres), so culling and the
-// choice of lights stay local.
+// and, for renderers in no room, near one another (a cell of `RenderSystem::kBatchCell`
+// metres), so culling and the choice of lights stay local.
 struct StaticBatch {
   const Material* material = nullptr;
   std::uint64_t rooms = 0;

@@ -167,6 +167,7 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   statik("Stone", {0, 0, 11}, stone);
   statik("Far", {30, 0, 10}, wood);                        // another cell
   statik("Kitchen", {1, 0, 11}, wood).set_rooms({"Kitchen"});
+  statik("Kitchen far", {20, 0, 11}, wood).set_rooms({"Kitchen"});  // a room is one batch
   statik("Glass", {0, 1, 10}, glass);                      // drawn back to front, alone
   renderer("Moving", {0, 0, 9}).set_shared_material(&wood);
   const auto& batches = rs.static_batches();
@@ -176,6 +177,7 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   EXPECT_NEAR(batches[0].bounds.min.x, -0.5f, 1e-5);
   EXPECT_NEAR(batches[0].bounds.max.y, 1.0f, 1e-5);
   EXPECT_NEAR(batches[0].bounds.max.z, 12.5f, 1e-5);
+  EXPECT_EQ(batches[3].members.size(), 2u);
   // The camera's list leaves out what the batches draw, unless asked for everything.
   std::vector<std::string> single;
   for (const DrawItem& d : rs.draw_list(*cam, false)) single.push_back(d.renderer->game_object().name());

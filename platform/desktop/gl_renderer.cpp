@@ -544,7 +544,9 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       blending = true;
     }
     gl::UniformMatrix4fv(mesh_u_.model, 1, GL_FALSE, &item.model.m[0][0]);
-    auto nm = normal_matrix(item.model);
+    // Batches are in world space already.
+    static constexpr std::array<float, 9> kIdentity3{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    auto nm = item.batch >= 0 ? kIdentity3 : normal_matrix(item.model);
     gl::UniformMatrix3fv(mesh_u_.normal_matrix, 1, GL_FALSE, nm.data());
     gl::Uniform4f(mesh_u_.color, color.r, color.g, color.b, color.a);
     Color emission = m ? m->get_color("_EmissionColor", Color::black()) : Color::black();
