@@ -211,6 +211,7 @@ int run_desktop(const DesktopOptions& options, const engine::sim::Hooks& hooks) 
     say("cannot draw with " + window->renderer_name() + ": " + error);
     return 1;
   }
+  renderer->set_texture_root(run.build.parent_path() / "assets");
 
   engine::sim::Runner runner(run, hooks, stdout);
   if (!runner.start_up()) {

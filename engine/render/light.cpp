@@ -22,7 +22,23 @@ bool Light::reaches(Vec3 point) const {
   return dot(d / dist, direction()) >= cos_half;
 }
 
-void Light::engine_enabled() { game_object().world().system<RenderSystem>().add(*this); }
+Mat4 Light::spot_view_projection(float near) const {
+  Mat4 view = Mat4::rotation(transform().rotation().inverse()) *
+              Mat4::translation(-transform().position());
+  float far = std::max(range(), near * 2);
+  return Mat4::perspective(spot_angle(), 1, near, far) * view;
+}
+
+void Light::set_rooms(std::vector<std::string> rooms) {
+  rooms_ = std::move(rooms);
+  if (auto* rs = game_object().world().find_system<RenderSystem>()) room_mask_ = rs->room_mask(rooms_);
+}
+
+void Light::engine_enabled() {
+  auto& rs = game_object().world().system<RenderSystem>();
+  room_mask_ = rs.room_mask(rooms_);
+  rs.add(*this);
+}
 
 void Light::engine_disabled() {
   if (auto* rs = game_object().world().find_system<RenderSystem>()) rs->remove(*this);
@@ -35,7 +51,8 @@ void Light::describe(TypeBuilder<Light>& t) {
       .field("range", &Light::range_)
       .field("spot_angle", &Light::spot_angle_)
       .field("shadows", &Light::shadows_)
-      .field("culling_mask", &Light::culling_mask_);
+      .field("culling_mask", &Light::culling_mask_)
+      .field("rooms", &Light::rooms_);
 }
 
 }  // namespace engine

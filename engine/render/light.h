@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 
@@ -29,8 +31,25 @@ class Light final : public Component {
   std::uint32_t culling_mask() const { return static_cast<std::uint32_t>(culling_mask_); }
   void set_culling_mask(std::uint32_t mask) { culling_mask_ = static_cast<int>(mask); }
 
+  // The rooms the light is authored for. A light with rooms reaches only renderers that share
+  // one of them (and renderers in no room, the things that move between rooms), so a lamp
+  // never lights the floor on the other side of a wall. No rooms: it reaches everything.
+  const std::vector<std::string>& rooms() const { return rooms_; }
+  void set_rooms(std::vector<std::string> rooms);
+  // The rooms as bits of the render system's room table (0: no rooms); set when the light is
+  // switched on or its rooms change.
+  std::uint64_t room_mask() const { return room_mask_; }
+  // Whether this light may shine on a renderer in `renderer_rooms` (a room mask).
+  bool lights_rooms(std::uint64_t renderer_rooms) const {
+    return room_mask_ == 0 || renderer_rooms == 0 || (room_mask_ & renderer_rooms) != 0;
+  }
+
   // Where the light shines (the object's forward); unused by point lights.
   Vec3 direction() const { return transform().forward(); }
+  // For a spot light's shadow map: world to the light's clip space, a square perspective over
+  // its cone from `near` out to its range (depth -1 at near, 1 at the range).
+  Mat4 spot_view_projection(float near = 0.05f) const;
+
   // Whether a world point lies within the light's reach (range, and cone for spots).
   bool reaches(Vec3 point) const;
 
@@ -48,6 +67,8 @@ class Light final : public Component {
   float spot_angle_ = 30;
   LightShadows shadows_ = LightShadows::None;
   int culling_mask_ = -1;
+  std::vector<std::string> rooms_;
+  std::uint64_t room_mask_ = 0;
 };
 
 }  // namespace engine

@@ -55,6 +55,18 @@ float Material::get_float(std::string_view name, float fallback) const {
   return p ? p->value : fallback;
 }
 
+const MaterialTexture* Material::find_texture(std::string_view name) const {
+  return find_property(textures_, name);
+}
+
+void Material::set_texture(MaterialTexture texture) {
+  if (auto* p = find_property(textures_, texture.name))
+    *p = std::move(texture);
+  else
+    textures_.push_back(std::move(texture));
+  ++revision_;
+}
+
 bool Material::has_property(std::string_view name) const {
   return find_property(colors_, name) || find_property(floats_, name);
 }
@@ -64,13 +76,15 @@ std::unique_ptr<Material> Material::instantiate() const {
   copy->set_type(type());
   copy->colors_ = colors_;
   copy->floats_ = floats_;
+  copy->textures_ = textures_;
   return copy;
 }
 
 void Material::describe(TypeBuilder<Material>& t) {
   t.field("shader", &Material::shader_)
       .field("colors", &Material::colors_)
-      .field("floats", &Material::floats_);
+      .field("floats", &Material::floats_)
+      .field("textures", &Material::textures_);
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/core/asset.h"
 #include "engine/core/math.h"
 #include "engine/core/reflection.h"
+#include "engine/render/texture.h"
 
 namespace engine {
 
@@ -47,6 +48,13 @@ class Material : public Asset {
   Color color() const { return get_color("_Color", Color::white()); }
   void set_color(Color value) { set_color("_Color", value); }
 
+  // Texture maps by name ("_MainTex" is the base map, multiplied into the colour).
+  const std::vector<MaterialTexture>& textures() const { return textures_; }
+  const MaterialTexture* find_texture(std::string_view name) const;
+  const MaterialTexture* base_map() const { return find_texture("_MainTex"); }
+  // Adds the texture, or replaces the one of its name.
+  void set_texture(MaterialTexture texture);
+
   const std::vector<MaterialColor>& colors() const { return colors_; }
   const std::vector<MaterialFloat>& floats() const { return floats_; }
   // Changes with every property or shader change, so a renderer can skip unchanged ones.
@@ -61,6 +69,7 @@ class Material : public Asset {
   std::string shader_ = "Standard";
   std::vector<MaterialColor> colors_;
   std::vector<MaterialFloat> floats_;
+  std::vector<MaterialTexture> textures_;
   std::uint32_t revision_ = 0;
 };
 

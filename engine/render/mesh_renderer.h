@@ -3,7 +3,10 @@
 // draws from then on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/render/material.h"
@@ -27,10 +30,23 @@ class MeshRenderer final : public Component {
   // What to draw with: the own copy if there is one, else the shared asset; null for none.
   const Material* drawn_material() const;
 
+  // A static renderer never moves: it is merged at load with the other static renderers of its
+  // material, rooms and neighbourhood into one buffer drawn in one call. Moving its object
+  // afterwards does not move what is drawn.
+  bool is_static() const { return static_; }
+  void set_static(bool on);
+
   bool cast_shadows() const { return cast_shadows_; }
   void set_cast_shadows(bool on) { cast_shadows_ = on; }
   bool receive_shadows() const { return receive_shadows_; }
   void set_receive_shadows(bool on) { receive_shadows_ = on; }
+
+  // The rooms this renderer stands in (a wall between two lists both). Lights authored for
+  // rooms reach it only when they share one; a renderer in no room is reached by every light.
+  const std::vector<std::string>& rooms() const { return rooms_; }
+  void set_rooms(std::vector<std::string> rooms);
+  // The rooms as bits of the render system's room table (0: none).
+  std::uint64_t room_mask() const { return room_mask_; }
 
   // Object to world, including scale.
   Mat4 model_matrix() const { return transform().local_to_world(); }
@@ -48,6 +64,9 @@ class MeshRenderer final : public Component {
   Ref<Material> material_;
   bool cast_shadows_ = true;
   bool receive_shadows_ = true;
+  bool static_ = false;
+  std::vector<std::string> rooms_;
+  std::uint64_t room_mask_ = 0;
   std::unique_ptr<Material> instance_;
 };
 

@@ -29,7 +29,17 @@ void register_render_types(TypeRegistry& registry) {
   registry.add_enum<FogMode>("FogMode", {{"Linear", FogMode::Linear},
                                          {"Exponential", FogMode::Exponential},
                                          {"ExponentialSquared", FogMode::ExponentialSquared}});
+  registry.add_enum<TextureKind>("TextureKind", {{"None", TextureKind::None},
+                                                 {"Planks", TextureKind::Planks},
+                                                 {"Tiles", TextureKind::Tiles},
+                                                 {"Wallpaper", TextureKind::Wallpaper},
+                                                 {"Plaster", TextureKind::Plaster},
+                                                 {"Noise", TextureKind::Noise}});
+  registry.add_enum<TextureWrap>("TextureWrap",
+                                 {{"Repeat", TextureWrap::Repeat}, {"Clamp", TextureWrap::Clamp}});
   registry.add<ViewportRect>("ViewportRect");
+  registry.add<TextureRecipe>("TextureRecipe");
+  registry.add<MaterialTexture>("MaterialTexture");
   registry.add<MaterialColor>("MaterialColor");
   registry.add<MaterialFloat>("MaterialFloat");
   registry.add<Material>("Material");

@@ -66,4 +66,35 @@ TEST_F(RenderSceneData, SceneFilesDescribeEverythingARendererDraws) {
   EXPECT_EQ(world_.system<RenderSystem>().lights().size(), 2u);
 }
 
+TEST_F(RenderSceneData, MaterialsCarryTextureRecipesAndRoomsComeFromTheScene) {
+  write("assets/materials.json", R"({"assets": [
+    {"type": "Material", "name": "Boards", "textures": [
+      {"name": "_MainTex", "recipe": {"kind": "Planks", "color": "#6a4a30", "count": 6, "seed": 3},
+       "tiling": [2, 3], "world_space": true},
+      {"name": "_Sign", "file": "textures/sign.png", "wrap": "Clamp"}]}]})");
+  write("s.json", R"({"objects": [
+    {"name": "Floor", "components": [
+      {"type": "MeshRenderer", "mesh": "Plane", "material": "material:Boards", "rooms": ["Hall"]}]},
+    {"name": "Lamp", "components": [{"type": "Light", "rooms": ["Kitchen", "Hall"]}]}]})");
+  ASSERT_EQ(load(), std::vector<std::string>{});
+  auto* floor = world_.find("Floor")->get_component<MeshRenderer>();
+  const Material* m = floor->drawn_material();
+  ASSERT_NE(m, nullptr);
+  const MaterialTexture* base = m->base_map();
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->recipe.kind, TextureKind::Planks);
+  EXPECT_EQ(base->recipe.count, 6);
+  EXPECT_EQ(base->tiling, (Vec2{2, 3}));
+  EXPECT_TRUE(base->world_space);
+  EXPECT_EQ(base->wrap, TextureWrap::Repeat);
+  const MaterialTexture* sign = m->find_texture("_Sign");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->file, "textures/sign.png");
+  EXPECT_EQ(sign->wrap, TextureWrap::Clamp);
+  auto* lamp = world_.find("Lamp")->get_component<Light>();
+  EXPECT_TRUE(lamp->lights_rooms(floor->room_mask()));
+  EXPECT_NE(floor->room_mask(), 0u);
+  EXPECT_EQ(world_.system<RenderSystem>().room_count(), 2u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace engine {
 
@@ -84,6 +85,100 @@ bool camera_before(const Camera& a, const Camera& b) {
 
 }  // namespace
 
+bool outside_view(const Mat4& view_proj, const Bounds& bounds) {
+  return outside(frustum_planes(view_proj), bounds);
+}
+
+bool RenderSystem::batched(const MeshRenderer& r) {
+  const Material* m = r.drawn_material();
+  return r.is_static() && !(m && m->color().a < 0.999f);
+}
+
+const std::vector<StaticBatch>& RenderSystem::static_batches() {
+  if (batches_revision_ == static_revision_) return batches_;
+  batches_revision_ = static_revision_;
+  batches_.clear();
+  struct Key {
+    const Material* material;
+    std::uint64_t rooms;
+    int layer;
+    bool cast, receive;
+    int cx, cz;
+    bool operator==(const Key&) const = default;
+  };
+  std::vector<Key> keys;
+  for (const MeshRenderer* r : renderers_) {
+    if (!batched(*r)) continue;
+    Bounds b = r->bounds();
+    Vec3 c = b.centre();
+    Key key{r->drawn_material(),
+            r->room_mask(),
+            r->game_object().layer(),
+            r->cast_shadows(),
+            r->receive_shadows(),
+            0,
+            0};
+    // Rooms keep a batch local already; renderers in no room are split by cells of the floor.
+    if (key.rooms == 0) {
+      key.cx = static_cast<int>(std::floor(c.x / kBatchCell));
+      key.cz = static_cast<int>(std::floor(c.z / kBatchCell));
+    }
+    auto it = std::find(keys.begin(), keys.end(), key);
+    if (it == keys.end()) {
+      keys.push_back(key);
+      StaticBatch batch;
+      batch.material = key.material;
+      batch.rooms = key.rooms;
+      batch.layer = key.layer;
+      batch.cast_shadows = key.cast;
+      batch.receive_shadows = key.receive;
+      batch.bounds = b;
+      batches_.push_back(std::move(batch));
+      it = keys.end() - 1;
+    }
+    StaticBatch& batch = batches_[static_cast<std::size_t>(it - keys.begin())];
+    batch.bounds = {min(batch.bounds.min, b.min), max(batch.bounds.max, b.max)};
+    batch.members.push_back(r);
+  }
+  return batches_;
+}
+
+void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,
+                        std::vector<std::uint32_t>& indices) {
+  vertices.clear();
+  indices.clear();
+  for (const MeshRenderer* r : batch.members) {
+    const MeshData& mesh = primitive_mesh(r->mesh());
+    const Mat4 model = r->model_matrix();
+    const Mat4 inv = model.inverse();
+    const auto base = static_cast<std::uint32_t>(vertices.size() / 8);
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+      Vec3 p = model.transform_point(mesh.positions[i]);
+      Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : Vec3{0, 1, 0};
+      // Normals go through the inverse transpose, for non-uniform scale.
+      Vec3 wn{inv.m[0][0] * n.x + inv.m[0][1] * n.y + inv.m[0][2] * n.z,
+              inv.m[1][0] * n.x + inv.m[1][1] * n.y + inv.m[1][2] * n.z,
+              inv.m[2][0] * n.x + inv.m[2][1] * n.y + inv.m[2][2] * n.z};
+      wn = wn.normalized();
+      Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2{0, 0};
+      vertices.insert(vertices.end(), {p.x, p.y, p.z, wn.x, wn.y, wn.z, uv.x, uv.y});
+    }
+    for (std::uint32_t index : mesh.indices) indices.push_back(base + index);
+  }
+}
+
+std::uint64_t RenderSystem::room_mask(const std::vector<std::string>& rooms) {
+  std::uint64_t mask = 0;
+  for (const std::string& room : rooms) {
+    if (room.empty()) continue;
+    auto it = std::find(room_names_.begin(), room_names_.end(), room);
+    std::size_t index = static_cast<std::size_t>(it - room_names_.begin());
+    if (it == room_names_.end()) room_names_.push_back(room);
+    mask |= std::uint64_t{1} << (index % 64);
+  }
+  return mask;
+}
+
 Camera* RenderSystem::view_camera() const {
   Camera* best = nullptr;
   for (Camera* c : cameras_) {
@@ -117,13 +212,44 @@ RenderSettings* RenderSystem::active_settings() const {
   return settings_.front();
 }
 
-std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera) const {
+void RenderSystem::shadow_casters(const Light& light, std::vector<DrawItem>& out,
+                                  bool with_batched) const {
+  out.clear();
+  const bool spot = light.light_type() == LightType::Spot;
+  std::array<Plane, 6> planes{};
+  if (spot) planes = frustum_planes(light.spot_view_projection());
+  const Vec3 at = light.transform().position();
+  const float range = light.range();
+  for (const MeshRenderer* r : renderers_) {
+    if (!r->cast_shadows() || !on_layer(light.culling_mask(), r->game_object().layer()) ||
+        !light.lights_rooms(r->room_mask()) || (!with_batched && batched(*r)))
+      continue;
+    const Material* m = r->drawn_material();
+    if (m && m->color().a < 0.999f) continue;
+    DrawItem item;
+    item.renderer = r;
+    item.mesh = r->mesh();
+    item.model = r->model_matrix();
+    item.bounds = primitive_mesh(r->mesh()).bounds.transformed(item.model);
+    if (spot && outside(planes, item.bounds)) continue;
+    if (light.light_type() == LightType::Point) {
+      Vec3 nearest = max(item.bounds.min, min(at, item.bounds.max));
+      if (distance(at, nearest) > range) continue;
+    }
+    item.material = m;
+    item.rooms = r->room_mask();
+    out.push_back(item);
+  }
+}
+
+std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera, bool with_batched) const {
   std::vector<DrawItem> out;
   Mat4 view = camera.view_matrix();
   auto planes = frustum_planes(camera.projection_matrix() * view);
   std::uint32_t mask = camera.culling_mask();
   for (const MeshRenderer* r : renderers_) {
     if (!on_layer(mask, r->game_object().layer())) continue;
+    if (!with_batched && batched(*r)) continue;
     DrawItem item;
     item.renderer = r;
     item.mesh = r->mesh();
@@ -134,6 +260,8 @@ std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera) const {
     item.view_depth = view.transform_point(item.bounds.centre()).z;
     item.cast_shadows = r->cast_shadows();
     item.receive_shadows = r->receive_shadows();
+    item.rooms = r->room_mask();
+    item.layer = r->game_object().layer();
     out.push_back(item);
   }
   return out;

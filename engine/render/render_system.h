@@ -4,7 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -33,7 +36,31 @@ struct DrawItem {
   float view_depth = 0;                // of the bounds' centre, for sorting
   bool cast_shadows = true;
   bool receive_shadows = true;
+  std::uint64_t rooms = 0;             // the renderer's room mask
+  int layer = 0;
+  int batch = -1;                      // a static batch (renderer null, model identity), or -1
 };
+
+// Static renderers merged into one buffer: same drawn material, rooms, layer and shadow flags,
+// and, for renderers in no room, near one another (a cell of `RenderSystem::kBatchCell`
+// metres), so culling and the choice of lights stay local.
+struct StaticBatch {
+  const Material* material = nullptr;
+  std::uint64_t rooms = 0;
+  int layer = 0;
+  bool cast_shadows = true;
+  bool receive_shadows = true;
+  Bounds bounds;                               // world space, of all members
+  std::vector<const MeshRenderer*> members;    // in the order they were switched on
+};
+
+// The members' meshes in world space: position, normal and texture coordinates (8 floats a
+// vertex) and triangle indices into them.
+void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,
+                        std::vector<std::uint32_t>& indices);
+
+// Whether a world box lies wholly outside the volume of a view-projection matrix.
+bool outside_view(const Mat4& view_proj, const Bounds& bounds);
 
 class RenderSystem final : public System {
  public:
@@ -52,8 +79,32 @@ class RenderSystem final : public System {
   RenderSettings* active_settings() const;
 
   // Renderers the camera should draw: switched on, on a layer in its culling mask, and with
-  // bounds inside its view volume; in the order they were switched on.
-  std::vector<DrawItem> draw_list(const Camera& camera) const;
+  // bounds inside its view volume; in the order they were switched on. Without
+  // `with_batched`, the renderers that static batches hold are left out.
+  std::vector<DrawItem> draw_list(const Camera& camera, bool with_batched = true) const;
+
+  static constexpr float kBatchCell = 8;
+  // The static batches of the switched-on static renderers, made again when that set changes
+  // (`static_revision()` tells a backend when to upload them again). Transparent static
+  // renderers are drawn one by one, back to front, and stay out of batches.
+  const std::vector<StaticBatch>& static_batches();
+  std::uint32_t static_revision() const { return static_revision_; }
+  void statics_changed() { ++static_revision_; }
+  // Whether the renderer is drawn through a static batch.
+  static bool batched(const MeshRenderer& r);
+
+  // The bits of `rooms` in this world's room table, each name given its own bit the first time
+  // it is seen. Past 64 names bits are shared, so a light may then reach a second room of the
+  // same bit (never fewer rooms than authored).
+  std::uint64_t room_mask(const std::vector<std::string>& rooms);
+  std::size_t room_count() const { return room_names_.size(); }
+
+  // The renderers that throw `light`'s shadow, into `out` (emptied first): switched on, casting
+  // shadows, opaque, on the light's layers and rooms, and inside its reach (a spot light's
+  // cone; a point light's sphere; everything for a directional light).
+  // Without `with_batched`, renderers that static batches hold are left out.
+  void shadow_casters(const Light& light, std::vector<DrawItem>& out,
+                      bool with_batched = true) const;
 
   void set_backend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
   RenderBackend* backend() const { return backend_.get(); }
@@ -61,8 +112,14 @@ class RenderSystem final : public System {
 
   void add(Camera& c) { add_unique(cameras_, &c); }
   void remove(Camera& c) { std::erase(cameras_, &c); }
-  void add(MeshRenderer& r) { add_unique(renderers_, &r); }
-  void remove(MeshRenderer& r) { std::erase(renderers_, &r); }
+  void add(MeshRenderer& r) {
+    add_unique(renderers_, &r);
+    if (r.is_static()) statics_changed();
+  }
+  void remove(MeshRenderer& r) {
+    std::erase(renderers_, &r);
+    if (r.is_static()) statics_changed();
+  }
   void add(Light& l) { add_unique(lights_, &l); }
   void remove(Light& l) { std::erase(lights_, &l); }
   void add(RenderSettings& s) { add_unique(settings_, &s); }
@@ -79,6 +136,10 @@ class RenderSystem final : public System {
   std::vector<Light*> lights_;
   std::vector<RenderSettings*> settings_;
   std::unique_ptr<RenderBackend> backend_;
+  std::vector<std::string> room_names_;
+  std::vector<StaticBatch> batches_;
+  std::uint32_t static_revision_ = 1;
+  std::uint32_t batches_revision_ = 0;
 };
 
 }  // namespace engine

@@ -74,6 +74,137 @@ TEST_F(RenderSystemTest, DrawItemsCarryWhatARendererNeeds) {
   EXPECT_NE(world.system<RenderSystem>().draw_list(*cam)[0].material, &stone);
 }
 
+TEST_F(RenderSystemTest, RoomsAreBitsOfTheWorldsRoomTable) {
+  auto& rs = world.system<RenderSystem>();
+  auto& floor = renderer("Floor", {0, 0, 10});
+  floor.set_rooms({"Kitchen"});
+  auto& wall = renderer("Wall", {0, 0, 12});
+  wall.set_rooms({"Hall", "Kitchen"});
+  auto& lamp = world.create_object("Lamp").add_component<Light>();
+  lamp.set_rooms({"Hall"});
+  EXPECT_EQ(floor.room_mask(), 1u);
+  EXPECT_EQ(wall.room_mask(), 3u);
+  EXPECT_EQ(lamp.room_mask(), 2u);
+  EXPECT_FALSE(lamp.lights_rooms(floor.room_mask()));
+  EXPECT_TRUE(lamp.lights_rooms(wall.room_mask()));
+  EXPECT_TRUE(lamp.lights_rooms(0));
+  EXPECT_EQ(rs.room_mask({}), 0u);
+  EXPECT_EQ(rs.room_count(), 2u);
+  auto list = rs.draw_list(*cam);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].rooms, 1u);
+  EXPECT_EQ(list[1].rooms, 3u);
+  // Past 64 names the bits come round again: a light then reaches more rooms, never fewer.
+  std::vector<std::string> many;
+  for (int i = 0; i < 70; ++i) many.push_back("Room " + std::to_string(i));
+  EXPECT_EQ(rs.room_mask(many), ~std::uint64_t{0});
+  EXPECT_EQ(rs.room_mask({"Room 62"}), std::uint64_t{1} << 0);  // the 65th name
+}
+
+TEST_F(RenderSystemTest, ASpotLightsShadowProjectionCoversItsCone) {
+  auto& go = world.create_object("Torch");
+  go.transform().set_position({1, 2, 3});
+  go.transform().set_rotation(Quat::euler(90, 0, 0));  // straight down
+  auto& torch = go.add_component<Light>();
+  torch.set_light_type(LightType::Spot);
+  torch.set_spot_angle(60);
+  torch.set_range(10);
+  Mat4 m = torch.spot_view_projection();
+  auto ndc = [&](Vec3 p) {
+    Vec4 c = m * Vec4{p.x, p.y, p.z, 1};
+    return Vec3{c.x / c.w, c.y / c.w, c.z / c.w};
+  };
+  Vec3 below = ndc({1, -3, 3});
+  EXPECT_NEAR(below.x, 0, 1e-4);
+  EXPECT_NEAR(below.y, 0, 1e-4);
+  EXPECT_GT(below.z, -1);
+  EXPECT_LT(below.z, 1);
+  // On the cone's edge, 30 degrees off the axis, and beyond the range.
+  float edge = 5 * std::tan(30 * kDegToRad);
+  EXPECT_NEAR(std::max(std::abs(ndc({1 + edge, -3, 3}).x), std::abs(ndc({1 + edge, -3, 3}).y)), 1, 1e-3);
+  EXPECT_GT(ndc({1, -9, 3}).z, 1);
+  EXPECT_LT(ndc({1, 1.99f, 3}).z, -1);  // nearer than its near plane
+}
+
+TEST_F(RenderSystemTest, ShadowCastersAreTheOpaqueCastersInTheLightsConeAndRooms) {
+  auto& go = world.create_object("Bulb");
+  go.transform().set_position({0, 4, 0});
+  go.transform().set_rotation(Quat::euler(90, 0, 0));
+  auto& bulb = go.add_component<Light>();
+  bulb.set_light_type(LightType::Spot);
+  bulb.set_spot_angle(60);
+  bulb.set_range(8);
+  bulb.set_rooms({"Hall"});
+  renderer("Crate", {0, 0.5f, 0});
+  renderer("Aside", {6, 0.5f, 0});                       // outside the cone
+  renderer("Deep", {0, -6, 0});                          // beyond the range
+  renderer("NoShadow", {0.5f, 0.5f, 0}).set_cast_shadows(false);
+  renderer("Kitchen", {-0.5f, 0.5f, 0}).set_rooms({"Kitchen"});
+  renderer("Hall", {0, 0.5f, 0.5f}).set_rooms({"Hall"});
+  Material glass("Glass");
+  glass.set_color({1, 1, 1, 0.3f});
+  renderer("Glass", {0, 0.5f, -0.5f}).set_shared_material(&glass);
+  std::vector<DrawItem> casters;
+  world.system<RenderSystem>().shadow_casters(bulb, casters);
+  std::vector<std::string> names;
+  for (const DrawItem& d : casters) names.push_back(d.renderer->game_object().name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Crate", "Hall"}));
+}
+
+TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
+  auto& rs = world.system<RenderSystem>();
+  Material wood("Wood"), stone("Stone"), glass("Glass");
+  glass.set_color({1, 1, 1, 0.5f});
+  auto statik = [&](const char* name, Vec3 at, Material& m) -> MeshRenderer& {
+    auto& r = renderer(name, at);
+    r.set_shared_material(&m);
+    r.set_static(true);
+    return r;
+  };
+  statik("A", {0, 0, 10}, wood);
+  statik("B", {2, 0, 10}, wood).transform().set_local_scale({1, 2, 1});
+  statik("C", {1, 0, 12}, wood);
+  statik("Stone", {0, 0, 11}, stone);
+  statik("Far", {30, 0, 10}, wood);                        // another cell
+  statik("Kitchen", {1, 0, 11}, wood).set_rooms({"Kitchen"});
+  statik("Kitchen far", {20, 0, 11}, wood).set_rooms({"Kitchen"});  // a room is one batch
+  statik("Glass", {0, 1, 10}, glass);                      // drawn back to front, alone
+  renderer("Moving", {0, 0, 9}).set_shared_material(&wood);
+  const auto& batches = rs.static_batches();
+  ASSERT_EQ(batches.size(), 4u);
+  EXPECT_EQ(batches[0].members.size(), 3u);
+  EXPECT_EQ(batches[0].material, &wood);
+  EXPECT_NEAR(batches[0].bounds.min.x, -0.5f, 1e-5);
+  EXPECT_NEAR(batches[0].bounds.max.y, 1.0f, 1e-5);
+  EXPECT_NEAR(batches[0].bounds.max.z, 12.5f, 1e-5);
+  EXPECT_EQ(batches[3].members.size(), 2u);
+  // The camera's list leaves out what the batches draw, unless asked for everything.
+  std::vector<std::string> single;
+  for (const DrawItem& d : rs.draw_list(*cam, false)) single.push_back(d.renderer->game_object().name());
+  EXPECT_EQ(single, (std::vector<std::string>{"Glass", "Moving"}));
+  EXPECT_EQ(rs.draw_list(*cam).size(), 7u);  // all but Far, out of view
+
+  std::vector<float> vertices;
+  std::vector<std::uint32_t> indices;
+  merge_static_batch(batches[0], vertices, indices);
+  const MeshData& box = primitive_mesh(MeshKind::Box);
+  ASSERT_EQ(vertices.size(), box.positions.size() * 3 * 8);
+  ASSERT_EQ(indices.size(), box.indices.size() * 3);
+  // B's vertices come second, in the world and stretched; its indices point at them.
+  std::size_t v = box.positions.size();
+  EXPECT_NEAR(vertices[v * 8 + 0], 2 + box.positions[0].x, 1e-5);
+  EXPECT_NEAR(vertices[v * 8 + 1], 2 * box.positions[0].y, 1e-5);
+  EXPECT_EQ(indices[box.indices.size()], v + box.indices[0]);
+  float nx = vertices[v * 8 + 3], ny = vertices[v * 8 + 4], nz = vertices[v * 8 + 5];
+  EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-4);
+
+  // Switching a static renderer off makes them again.
+  auto revision = rs.static_revision();
+  world.find("C")->set_active(false);
+  EXPECT_NE(rs.static_revision(), revision);
+  EXPECT_EQ(rs.static_batches()[0].members.size(), 2u);
+}
+
 TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {
   auto& overlay = world.create_object("Overlay").add_component<Camera>();
   overlay.set_depth(5);

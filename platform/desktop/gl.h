@@ -17,6 +17,7 @@
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture, glActiveTexture)                               \
   X(PFNGLATTACHSHADERPROC, AttachShader, glAttachShader)                                  \
   X(PFNGLBINDBUFFERPROC, BindBuffer, glBindBuffer)                                        \
+  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, glBindFramebuffer)                         \
   X(PFNGLBINDTEXTUREPROC, BindTexture, glBindTexture)                                     \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray, glBindVertexArray)                         \
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, glBlendFuncSeparate)                   \
@@ -24,12 +25,14 @@
   X(PFNGLBUFFERSUBDATAPROC, BufferSubData, glBufferSubData)                               \
   X(PFNGLCLEARPROC, Clear, glClear)                                                       \
   X(PFNGLCLEARCOLORPROC, ClearColor, glClearColor)                                        \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, glCheckFramebufferStatus)    \
   X(PFNGLCOLORMASKPROC, ColorMask, glColorMask)                                           \
   X(PFNGLCOMPILESHADERPROC, CompileShader, glCompileShader)                               \
   X(PFNGLCREATEPROGRAMPROC, CreateProgram, glCreateProgram)                               \
   X(PFNGLCREATESHADERPROC, CreateShader, glCreateShader)                                  \
   X(PFNGLCULLFACEPROC, CullFace, glCullFace)                                              \
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, glDeleteBuffers)                               \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, glDeleteFramebuffers)                \
   X(PFNGLDELETEPROGRAMPROC, DeleteProgram, glDeleteProgram)                               \
   X(PFNGLDELETESHADERPROC, DeleteShader, glDeleteShader)                                  \
   X(PFNGLDELETETEXTURESPROC, DeleteTextures, glDeleteTextures)                            \
@@ -38,12 +41,16 @@
   X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                           \
   X(PFNGLDISABLEPROC, Disable, glDisable)                                                 \
   X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                        \
+  X(PFNGLDRAWBUFFERSPROC, DrawBuffers, glDrawBuffers)                                     \
   X(PFNGLDRAWELEMENTSPROC, DrawElements, glDrawElements)                                  \
   X(PFNGLENABLEPROC, Enable, glEnable)                                                    \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray) \
   X(PFNGLFINISHPROC, Finish, glFinish)                                                    \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, glFramebufferTexture2D)          \
   X(PFNGLFRONTFACEPROC, FrontFace, glFrontFace)                                           \
   X(PFNGLGENBUFFERSPROC, GenBuffers, glGenBuffers)                                        \
+  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap, glGenerateMipmap)                            \
+  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                         \
   X(PFNGLGENTEXTURESPROC, GenTextures, glGenTextures)                                     \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays, glGenVertexArrays)                         \
   X(PFNGLGETERRORPROC, GetError, glGetError)                                              \
@@ -55,6 +62,8 @@
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation, glGetUniformLocation)                \
   X(PFNGLLINKPROGRAMPROC, LinkProgram, glLinkProgram)                                     \
   X(PFNGLPIXELSTOREIPROC, PixelStorei, glPixelStorei)                                     \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset, glPolygonOffset)                               \
+  X(PFNGLREADBUFFERPROC, ReadBuffer, glReadBuffer)                                        \
   X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                        \
   X(PFNGLSCISSORPROC, Scissor, glScissor)                                                 \
   X(PFNGLSHADERSOURCEPROC, ShaderSource, glShaderSource)                                  \

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/core/log.h"
 #include "engine/render/primitive_mesh.h"
+#include "platform/desktop/png.h"
 #include "platform/desktop/scene_lights.h"
 #include "platform/desktop/shaders.h"
 
@@ -110,7 +112,8 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   dialect_ = dialect;
   if (!build(mesh_program_, shaders::kMeshVertex, shaders::kMeshFragment, error) ||
       !build(sky_program_, shaders::kSkyVertex, shaders::kSkyFragment, error) ||
-      !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error))
+      !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error) ||
+      !build(shadow_program_, shaders::kShadowVertex, shaders::kShadowFragment, error))
     return false;
 
   const Program& m = mesh_program_;
@@ -120,7 +123,11 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
       m.location("u_unlit"),       m.location("u_camera"),         m.location("u_ambient"),
       m.location("u_light_count"), m.location("u_light_position"), m.location("u_light_direction"),
       m.location("u_light_color"), m.location("u_light_cone"),     m.location("u_fog"),
-      m.location("u_fog_color")};
+      m.location("u_fog_color"),   m.location("u_base_map"),       m.location("u_map_st"),
+      m.location("u_world_uv"),    m.location("u_shadow_map"),     m.location("u_shadow_matrix"),
+      m.location("u_shadow_light"), m.location("u_shadow_params")};
+  shadow_model_ = shadow_program_.location("u_model");
+  shadow_view_proj_ = shadow_program_.location("u_light_view_proj");
   const Program& s = sky_program_;
   sky_u_ = {s.location("u_inverse_view_proj"),
             s.location("u_rotation"),
@@ -132,15 +139,16 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   ui_screen_ = ui_program_.location("u_screen");
   ui_atlas_ = ui_program_.location("u_atlas");
 
-  // The built-in meshes, interleaved position and normal.
+  // The built-in meshes, interleaved position, normal and texture coordinates.
   for (int k = 0; k < 6; ++k) {
     const engine::MeshData& data = engine::primitive_mesh(static_cast<engine::MeshKind>(k));
     std::vector<float> vertices;
-    vertices.reserve(data.positions.size() * 6);
+    vertices.reserve(data.positions.size() * 8);
     for (std::size_t i = 0; i < data.positions.size(); ++i) {
       Vec3 p = data.positions[i];
       Vec3 n = i < data.normals.size() ? data.normals[i] : Vec3{0, 1, 0};
-      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+      engine::Vec2 uv = i < data.uvs.size() ? data.uvs[i] : engine::Vec2{0, 0};
+      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
     }
     MeshBuffers& mb = meshes_[static_cast<std::size_t>(k)];
     gl::GenVertexArrays(1, &mb.vao);
@@ -155,10 +163,13 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
                    static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
                    data.indices.data(), GL_STATIC_DRAW);
     gl::EnableVertexAttribArray(0);
-    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
     gl::EnableVertexAttribArray(1);
-    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
                             reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(6 * sizeof(float)));
     mb.index_count = static_cast<int>(data.indices.size());
   }
   gl::GenVertexArrays(1, &empty_vao_);
@@ -198,6 +209,37 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   atlas_.mark_clean();
 
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  gl::GenTextures(1, &white_texture_);
+  gl::BindTexture(GL_TEXTURE_2D, white_texture_);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // The spot light's shadow map: depth only, compared in the shader's lookups.
+  gl::GenTextures(1, &shadow_texture_);
+  gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shaders::kShadowMapSize,
+                 shaders::kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  gl::GenFramebuffers(1, &shadow_fbo_);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+  const GLenum none = GL_NONE;
+  gl::DrawBuffers(1, &none);
+  gl::ReadBuffer(GL_NONE);
+  const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the shadow map's framebuffer is incomplete (" + std::to_string(status) + ")";
+    return false;
+  }
+
   if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up the renderer";
     return false;
@@ -216,7 +258,17 @@ GlRenderer::~GlRenderer() {
   gl::DeleteBuffers(1, &ui_ibo_);
   gl::DeleteVertexArrays(1, &ui_vao_);
   gl::DeleteTextures(1, &atlas_texture_);
-  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_})
+  gl::DeleteTextures(1, &white_texture_);
+  for (MeshBuffers& mb : batch_buffers_) {
+    gl::DeleteBuffers(1, &mb.vbo);
+    gl::DeleteBuffers(1, &mb.ibo);
+    gl::DeleteVertexArrays(1, &mb.vao);
+  }
+  gl::DeleteFramebuffers(1, &shadow_fbo_);
+  gl::DeleteTextures(1, &shadow_texture_);
+  for (auto& [key, id] : textures_)
+    if (id != white_texture_) gl::DeleteTextures(1, &id);
+  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_, &shadow_program_})
     if (p->id) gl::DeleteProgram(p->id);
 }
 
@@ -243,7 +295,105 @@ void GlRenderer::render(engine::World& world, int width, int height) {
   draw_ui(world, width, height);
 }
 
+void GlRenderer::sync_batches(engine::RenderSystem& scene) {
+  const auto& batches = scene.static_batches();
+  if (batch_scene_ == &scene && batch_revision_ == scene.static_revision()) return;
+  batch_scene_ = &scene;
+  batch_revision_ = scene.static_revision();
+  for (MeshBuffers& mb : batch_buffers_) {
+    gl::DeleteBuffers(1, &mb.vbo);
+    gl::DeleteBuffers(1, &mb.ibo);
+    gl::DeleteVertexArrays(1, &mb.vao);
+  }
+  batch_buffers_.assign(batches.size(), MeshBuffers{});
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    engine::merge_static_batch(batches[b], merge_vertices_, merge_indices_);
+    MeshBuffers& mb = batch_buffers_[b];
+    gl::GenVertexArrays(1, &mb.vao);
+    gl::BindVertexArray(mb.vao);
+    gl::GenBuffers(1, &mb.vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(merge_vertices_.size() * sizeof(float)),
+                   merge_vertices_.data(), GL_STATIC_DRAW);
+    gl::GenBuffers(1, &mb.ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(merge_indices_.size() * sizeof(std::uint32_t)),
+                   merge_indices_.data(), GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(6 * sizeof(float)));
+    mb.index_count = static_cast<int>(merge_indices_.size());
+  }
+  gl::BindVertexArray(0);
+}
+
+void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera) {
+  shadow_light_ = nullptr;
+  const Vec3 eye = camera.transform().position();
+  float best = 0;
+  for (const engine::Light* l : scene.lights()) {
+    if (l->light_type() != engine::LightType::Spot || l->shadows() == engine::LightShadows::None ||
+        l->intensity() <= 0 || !l->is_active_and_enabled())
+      continue;
+    float d = engine::distance(eye, l->transform().position());
+    if (!shadow_light_ || d < best) {
+      shadow_light_ = l;
+      best = d;
+    }
+  }
+  if (!shadow_light_) return;
+  shadow_matrix_ = shadow_light_->spot_view_projection();
+  scene.shadow_casters(*shadow_light_, casters_, false);
+  const auto& batches = scene.static_batches();
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    const engine::StaticBatch& batch = batches[b];
+    const bool on_layer = batch.layer >= 0 && batch.layer < 32 &&
+                          (shadow_light_->culling_mask() & (1u << batch.layer)) != 0;
+    if (!batch.cast_shadows || !on_layer || !shadow_light_->lights_rooms(batch.rooms) ||
+        engine::outside_view(shadow_matrix_, batch.bounds))
+      continue;
+    engine::DrawItem item;
+    item.batch = static_cast<int>(b);
+    casters_.push_back(item);
+  }
+
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::Viewport(0, 0, shaders::kShadowMapSize, shaders::kShadowMapSize);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_DEPTH_BUFFER_BIT);
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LESS);
+  gl::Disable(GL_CULL_FACE);
+  gl::Disable(GL_BLEND);
+  // Depth pushed back by the surface's slope: with the normal offset in the lookup, lit walls
+  // show no acne and shadows stay attached to their casters.
+  gl::Enable(GL_POLYGON_OFFSET_FILL);
+  gl::PolygonOffset(2.0f, 4.0f);
+  gl::UseProgram(shadow_program_.id);
+  gl::UniformMatrix4fv(shadow_view_proj_, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
+  for (const engine::DrawItem& item : casters_) {
+    gl::UniformMatrix4fv(shadow_model_, 1, GL_FALSE, &item.model.m[0][0]);
+    const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
+                                            : meshes_[static_cast<std::size_t>(item.mesh)];
+    gl::BindVertexArray(mb.vao);
+    gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.draw_calls;
+  }
+  stats_.shadow_casters = static_cast<int>(casters_.size());
+  gl::Disable(GL_POLYGON_OFFSET_FILL);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine::Camera& camera) {
+  sync_batches(scene);
+  draw_shadow_map(scene, camera);
   engine::ViewportRect px = camera.pixel_rect();
   auto x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(px.y));
   auto w = static_cast<int>(std::lround(px.width)), h = static_cast<int>(std::lround(px.height));
@@ -300,7 +450,29 @@ void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSett
 
 void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                              const engine::RenderSettings* settings) {
-  std::vector<engine::DrawItem> items = scene.draw_list(camera);
+  std::vector<engine::DrawItem> items = scene.draw_list(camera, false);
+  {
+    const auto& batches = scene.static_batches();
+    const Mat4 vp = camera.view_projection_matrix();
+    const Mat4 view = camera.view_matrix();
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      const engine::StaticBatch& batch = batches[b];
+      const bool on_layer = batch.layer >= 0 && batch.layer < 32 &&
+                            (camera.culling_mask() & (1u << batch.layer)) != 0;
+      if (!on_layer || engine::outside_view(vp, batch.bounds)) continue;
+      engine::DrawItem item;
+      item.batch = static_cast<int>(b);
+      item.material = batch.material;
+      item.bounds = batch.bounds;
+      item.view_depth = view.transform_point(batch.bounds.centre()).z;
+      item.cast_shadows = batch.cast_shadows;
+      item.receive_shadows = batch.receive_shadows;
+      item.rooms = batch.rooms;
+      item.layer = batch.layer;
+      items.push_back(item);
+      ++stats_.batches;
+    }
+  }
   if (items.empty()) return;
   // Opaque first as listed, then see-through ones from the back.
   std::stable_partition(items.begin(), items.end(), [](const engine::DrawItem& d) {
@@ -344,6 +516,21 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     gl::Uniform4f(mesh_u_.fog, 0, 0, 0, 0);
   }
 
+  gl::Uniform1i(mesh_u_.base_map, 0);
+  gl::Uniform1i(mesh_u_.shadow_map, 1);
+  gl::ActiveTexture(GL_TEXTURE1);
+  gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
+  if (shadow_light_) {
+    gl::UniformMatrix4fv(mesh_u_.shadow_matrix, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
+    const float texel = 1.0f / shaders::kShadowMapSize;
+    const float tan_half = std::tan(shadow_light_->spot_angle() * 0.5f * engine::kDegToRad);
+    const float taps = shadow_light_->shadows() == engine::LightShadows::Soft ? 9.0f : 1.0f;
+    gl::Uniform4f(mesh_u_.shadow_params, texel, 1.5f * 2 * tan_half * texel, taps, 0);
+  }
+  gl::ActiveTexture(GL_TEXTURE0);
+  int shadow_index = -1, shadow_sent = -2;
+  unsigned bound_map = 0;
+
   bool blending = false;
   std::vector<const engine::Light*> last_lights;
   bool lights_sent = false;
@@ -357,7 +544,9 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       blending = true;
     }
     gl::UniformMatrix4fv(mesh_u_.model, 1, GL_FALSE, &item.model.m[0][0]);
-    auto nm = normal_matrix(item.model);
+    // Batches are in world space already.
+    static constexpr std::array<float, 9> kIdentity3{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    auto nm = item.batch >= 0 ? kIdentity3 : normal_matrix(item.model);
     gl::UniformMatrix3fv(mesh_u_.normal_matrix, 1, GL_FALSE, nm.data());
     gl::Uniform4f(mesh_u_.color, color.r, color.g, color.b, color.a);
     Color emission = m ? m->get_color("_EmissionColor", Color::black()) : Color::black();
@@ -365,10 +554,21 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     gl::Uniform1f(mesh_u_.gloss,
                   std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
     gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
+    const engine::MaterialTexture* map = m ? m->base_map() : nullptr;
+    unsigned map_id = map ? texture_for(*map) : white_texture_;
+    if (map_id != bound_map) {
+      gl::BindTexture(GL_TEXTURE_2D, map_id);
+      bound_map = map_id;
+    }
+    if (map)
+      gl::Uniform4f(mesh_u_.map_st, map->tiling.x, map->tiling.y, map->offset.x, map->offset.y);
+    else
+      gl::Uniform4f(mesh_u_.map_st, 1, 1, 0, 0);
+    gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
 
-    int layer = item.renderer ? item.renderer->game_object().layer() : 0;
+    int layer = item.layer;
     std::vector<const engine::Light*> lights =
-        pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights);
+        pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights, item.rooms);
     if (!lights_sent || lights != last_lights) {
       float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
       float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};
@@ -395,11 +595,20 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       gl::Uniform4fv(mesh_u_.light_direction, shaders::kMaxLights, direction);
       gl::Uniform4fv(mesh_u_.light_color, shaders::kMaxLights, colour);
       gl::Uniform4fv(mesh_u_.light_cone, shaders::kMaxLights, cone);
+      shadow_index = -1;
+      for (std::size_t i = 0; i < lights.size(); ++i)
+        if (shadow_light_ && lights[i] == shadow_light_) shadow_index = static_cast<int>(i);
       last_lights = std::move(lights);
       lights_sent = true;
     }
+    const int shadow = item.receive_shadows ? shadow_index : -1;
+    if (shadow != shadow_sent) {
+      gl::Uniform1i(mesh_u_.shadow_light, shadow);
+      shadow_sent = shadow;
+    }
 
-    const MeshBuffers& mb = meshes_[static_cast<std::size_t>(item.mesh)];
+    const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
+                                            : meshes_[static_cast<std::size_t>(item.mesh)];
     gl::BindVertexArray(mb.vao);
     gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
@@ -409,6 +618,50 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   gl::Disable(GL_BLEND);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_DEPTH_TEST);
+}
+
+unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
+  const std::uint64_t key = engine::texture_key(texture);
+  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  engine::TexturePixels image;
+  std::string error;
+  bool ok = false;
+  if (!texture.file.empty()) {
+    std::filesystem::path file;
+    ok = path_inside(texture_root_, texture.file, file, error) &&
+         read_png_rgba(file, image.width, image.height, image.rgba, error);
+    if (ok) {
+      // PNG rows run top first; texture rows from v = 0 at the bottom.
+      const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+      for (int y = 0; y < image.height / 2; ++y)
+        std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         image.rgba.begin() +
+                             static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+    }
+  } else {
+    ok = engine::generate_texture(texture.recipe, image);
+    if (!ok) error = "the texture " + texture.name + " has neither a file nor a recipe";
+  }
+  if (!ok) {
+    engine::log::warning("texture drawn white: " + error);
+    textures_.emplace(key, white_texture_);
+    return white_texture_;
+  }
+  unsigned id = 0;
+  gl::GenTextures(1, &id);
+  gl::BindTexture(GL_TEXTURE_2D, id);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.rgba.data());
+  gl::GenerateMipmap(GL_TEXTURE_2D);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const int wrap = texture.wrap == engine::TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  textures_.emplace(key, id);
+  return id;
 }
 
 void GlRenderer::draw_ui(engine::World& world, int width, int height) {

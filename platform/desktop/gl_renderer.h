@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ struct RenderStats {
   int cameras = 0;
   int meshes = 0;
   int ui_quads = 0;
+  int batches = 0;         // static batches drawn (each one call), counted in `meshes` too
+  int shadow_casters = 0;  // drawn into the shadow map (their draw calls are counted too)
 };
 
 class GlRenderer {
@@ -39,6 +43,12 @@ class GlRenderer {
   // should be the world's screen size.
   void render(engine::World& world, int width, int height);
   const RenderStats& stats() const { return stats_; }
+
+  // Where textures named by file are read from (the build's assets). Until it is set, and for
+  // a file that cannot be read, the texture is plain white and a warning is logged once.
+  void set_texture_root(std::filesystem::path root) { texture_root_ = std::move(root); }
+  // GL textures made so far, one per distinct image.
+  std::size_t texture_count() const { return textures_.size(); }
 
   // The framebuffer's pixels as RGB, rows top first.
   std::vector<std::uint8_t> read_pixels(int width, int height) const;
@@ -57,21 +67,40 @@ class GlRenderer {
   bool init(gl::Dialect dialect, std::string& error);
   bool build(Program& program, const char* vertex, const char* fragment, std::string& error);
   void draw_camera(engine::World& world, engine::RenderSystem& scene, engine::Camera& camera);
+  // Picks the spot light whose shadow this camera shows (the nearest switched-on spot light
+  // with shadows) and draws its casters into the shadow map.
+  // Uploads the scene's static batches again when they changed.
+  void sync_batches(engine::RenderSystem& scene);
+  void draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera);
   void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
   void draw_ui(engine::World& world, int width, int height);
+  // The GL texture for a material's map, made (from its recipe or file, with mipmaps) the first
+  // time that image is asked for.
+  unsigned texture_for(const engine::MaterialTexture& texture);
 
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
-  Program mesh_program_, sky_program_, ui_program_;
+  Program mesh_program_, sky_program_, ui_program_, shadow_program_;
   struct MeshUniforms {
     int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
-        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color;
+        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,
+        base_map, map_st, world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params;
   } mesh_u_{};
   struct SkyUniforms {
     int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
   } sky_u_{};
   int ui_screen_ = -1, ui_atlas_ = -1;
+  int shadow_model_ = -1, shadow_view_proj_ = -1;
+  unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
+  const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
+  engine::Mat4 shadow_matrix_;
+  std::vector<engine::DrawItem> casters_;
+  std::vector<MeshBuffers> batch_buffers_;
+  const engine::RenderSystem* batch_scene_ = nullptr;
+  std::uint32_t batch_revision_ = 0;
+  std::vector<float> merge_vertices_;
+  std::vector<std::uint32_t> merge_indices_;
 
   std::array<MeshBuffers, 6> meshes_{};
   unsigned empty_vao_ = 0;
@@ -79,6 +108,9 @@ class GlRenderer {
   std::size_t ui_vbo_capacity_ = 0;  // bytes in the vertex store
   std::size_t ui_ibo_filled_ = 0;    // bytes of quad indices in the index store
   unsigned atlas_texture_ = 0;
+  unsigned white_texture_ = 0;
+  std::unordered_map<std::uint64_t, unsigned> textures_;
+  std::filesystem::path texture_root_;
 
   FontSet fonts_;
   GlyphAtlas atlas_;

@@ -10,7 +10,8 @@ using engine::Light;
 using engine::LightType;
 
 std::vector<const Light*> pick_lights(const std::vector<Light*>& lights,
-                                      const engine::Bounds& bounds, int layer, std::size_t limit) {
+                                      const engine::Bounds& bounds, int layer, std::size_t limit,
+                                      std::uint64_t rooms) {
   std::vector<const Light*> out;
   struct Candidate {
     const Light* light;
@@ -20,6 +21,7 @@ std::vector<const Light*> pick_lights(const std::vector<Light*>& lights,
   const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
   for (const Light* light : lights) {
     if ((light->culling_mask() & bit) == 0 || light->intensity() <= 0) continue;
+    if (!light->lights_rooms(rooms)) continue;
     if (light->light_type() == LightType::Directional) {
       if (out.size() < limit) out.push_back(light);
       continue;

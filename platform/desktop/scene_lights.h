@@ -3,6 +3,7 @@
 // strongest first.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/light.h"
@@ -10,10 +11,11 @@
 
 namespace platform {
 
-// At most `limit` lights of `lights` that can reach `bounds` on `layer`: directional lights in
-// their order, then point and spot lights by how strongly they reach the bounds' nearest point.
+// At most `limit` lights of `lights` that can reach `bounds` on `layer` in the rooms `rooms` (a
+// room mask, 0 for none): directional lights in their order, then point and spot lights by how
+// strongly they reach the bounds' nearest point. A light authored for other rooms is left out.
 std::vector<const engine::Light*> pick_lights(const std::vector<engine::Light*>& lights,
                                               const engine::Bounds& bounds, int layer,
-                                              std::size_t limit);
+                                              std::size_t limit, std::uint64_t rooms = 0);
 
 }  // namespace platform

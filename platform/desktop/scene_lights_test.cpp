@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
+#include "engine/render/render_system.h"
 
 namespace platform {
 namespace {
@@ -50,6 +51,29 @@ TEST_F(SceneLights, LeavesOutLightsThatSkipTheLayerOrAreOff) {
   add("lamp", LightType::Point, {1, 0, 0});
   EXPECT_EQ(names(pick_lights(all, box, 0, 8)), (std::vector<std::string>{"lamp"}));
   EXPECT_EQ(names(pick_lights(all, box, 5, 8)), (std::vector<std::string>{"ui only", "lamp"}));
+}
+
+TEST_F(SceneLights, ARoomLightReachesOnlyMeshesOfItsRoomsAndThoseInNone) {
+  add("kitchen lamp", LightType::Point, {1, 0, 0}).set_rooms({"Kitchen"});
+  add("hall lamp", LightType::Point, {1.2f, 0, 0}).set_rooms({"Hall", "Stairs"});
+  add("torch", LightType::Spot, {1.4f, 0, 0});
+  add("moon", LightType::Directional, {}).set_rooms({"Attic"});
+  auto& rs = world.system<engine::RenderSystem>();
+  struct Case {
+    std::vector<std::string> rooms;
+    std::vector<std::string> lit_by;
+  };
+  const Case cases[] = {
+      {{"Kitchen"}, {"kitchen lamp", "torch"}},
+      {{"Stairs"}, {"hall lamp", "torch"}},
+      {{"Kitchen", "Hall"}, {"kitchen lamp", "hall lamp", "torch"}},  // the wall between
+      {{"Attic"}, {"moon", "torch"}},
+      {{"Cellar"}, {"torch"}},
+      {{}, {"moon", "kitchen lamp", "hall lamp", "torch"}},  // a thing that moves about
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(names(pick_lights(all, box, 0, 8, rs.room_mask(c.rooms))), c.lit_by)
+        << (c.rooms.empty() ? "no room" : c.rooms[0]);
 }
 
 }  // namespace

@@ -5,15 +5,18 @@ namespace platform::shaders {
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_matrix;
 out vec3 v_world;
 out vec3 v_normal;
+out vec2 v_uv;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = u_normal_matrix * a_normal;
+  v_uv = a_uv;
   gl_Position = u_view_proj * world;
 }
 )";
@@ -22,8 +25,12 @@ const char* const kMeshFragment = R"(
 #define MAX_LIGHTS 8
 in vec3 v_world;
 in vec3 v_normal;
+in vec2 v_uv;
 out vec4 o_color;
 uniform vec4 u_color;
+uniform sampler2D u_base_map;                // white when the material has none
+uniform vec4 u_map_st;                       // tiling (xy) and offset (zw)
+uniform int u_world_uv;                      // 1: coordinates from the world position
 uniform vec3 u_emission;
 uniform float u_gloss;
 uniform int u_unlit;
@@ -36,6 +43,10 @@ uniform vec4 u_light_color[MAX_LIGHTS];      // colour times intensity
 uniform vec4 u_light_cone[MAX_LIGHTS];       // cosines of the outer and inner half angles
 uniform vec4 u_fog;                          // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
 uniform vec3 u_fog_color;
+uniform highp sampler2DShadow u_shadow_map;
+uniform mat4 u_shadow_matrix;                // world to the shadowed light's clip space
+uniform int u_shadow_light;                  // which light the map belongs to, -1 none
+uniform vec4 u_shadow_params;                // texel (1 / size), normal offset per unit of depth, taps (1 or 9)
 
 float fog_factor(float d) {
   int mode = int(u_fog.x + 0.5);
@@ -45,12 +56,42 @@ float fog_factor(float d) {
   return 1.0;
 }
 
+// Texture coordinates on the face's main plane, in metres, for walls and floors of any size.
+vec2 world_uv() {
+  vec3 a = abs(v_normal);
+  if (a.y >= a.x && a.y >= a.z) return v_world.xz;
+  return a.x >= a.z ? vec2(v_world.z, v_world.y) : v_world.xy;
+}
+
+// The share of the shadowed light that reaches this point: the point is pushed out along its
+// normal by about a texel of the map at its depth (no acne on walls lit at a slant, and too
+// little to let a shadow come loose from its caster), then compared with a 3 x 3 filtered
+// neighbourhood for soft edges.
+float shadow_factor(vec3 n) {
+  vec3 to_light = u_light_position[u_shadow_light].xyz - v_world;
+  float depth = max(dot(-to_light, normalize(u_light_direction[u_shadow_light].xyz)), 0.0);
+  vec3 moved = v_world + n * (u_shadow_params.y * depth + 0.01);
+  vec4 c = u_shadow_matrix * vec4(moved, 1.0);
+  if (c.w <= 0.0) return 1.0;
+  vec3 p = c.xyz / c.w * 0.5 + 0.5;
+  if (p.z >= 1.0) return 1.0;
+  if (u_shadow_params.z < 2.0) return texture(u_shadow_map, p);
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(u_shadow_map, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_params.x, p.z));
+  return sum / 9.0;
+}
+
 void main() {
-  vec3 base = u_color.rgb;
+  vec2 uv = (u_world_uv == 1 ? world_uv() : v_uv) * u_map_st.xy + u_map_st.zw;
+  vec4 texel = texture(u_base_map, uv);
+  vec3 base = u_color.rgb * texel.rgb;
   vec3 color = base;
   if (u_unlit == 0) {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
+    float shadow = u_shadow_light >= 0 ? shadow_factor(n) : 1.0;
     vec3 to_eye = normalize(u_camera - v_world);
     float shininess = exp2(1.0 + 9.0 * u_gloss);
     float specular = 0.04 + 0.4 * u_gloss * u_gloss;
@@ -72,6 +113,7 @@ void main() {
           float c = dot(-l, normalize(u_light_direction[i].xyz));
           attenuation *= smoothstep(u_light_cone[i].x, u_light_cone[i].y, c);
         }
+        if (i == u_shadow_light) attenuation *= shadow;
       }
       float ndl = max(dot(n, l), 0.0);
       vec3 h = normalize(l + to_eye);
@@ -82,8 +124,19 @@ void main() {
   }
   color += u_emission;
   color = mix(u_fog_color, color, fog_factor(length(u_camera - v_world)));
-  o_color = vec4(color, u_color.a);
+  o_color = vec4(color, u_color.a * texel.a);
 }
+)";
+
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_light_view_proj;
+void main() { gl_Position = u_light_view_proj * (u_model * vec4(a_position, 1.0)); }
+)";
+
+const char* const kShadowFragment = R"(
+void main() {}
 )";
 
 const char* const kSkyVertex = R"(

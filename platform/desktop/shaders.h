@@ -9,6 +9,11 @@ inline constexpr int kMaxLights = 8;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 
+// Depth only, from a light: the shadow map's casters.
+inline constexpr int kShadowMapSize = 1024;
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+
 // The sky behind cameras that clear to it: a night gradient with stars and a moon that turn
 // with the sky material's rotation, fading into the fog at the horizon.
 extern const char* const kSkyVertex;

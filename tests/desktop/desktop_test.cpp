@@ -508,6 +508,83 @@ TEST(DesktopWindow, OpenGlEs3DrawsWhatOpenGl3Draws) {
   EXPECT_LT(total / static_cast<double>(desktop.pixels.size()), 1.5);
 }
 
+// ---- a dark house ------------------------------------------------------------------------
+
+fs::path house_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "house" / "build.json"; }
+
+// Two rooms with a wall between, seen from the front room: behind the wall a lamp authored for
+// the back room and one authored for no room; in the front room a crate under a bulb.
+class DarkHouse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string out;
+    shot_ = new RgbImage(shoot(house_build(), {}, 0, &out));
+    out_ = new std::string(out);
+  }
+  static void TearDownTestSuite() {
+    delete shot_;
+    delete out_;
+  }
+  double lum(engine::Vec3 p, int half = 3) { return mean_luminance(*shot_, around(layout.project(p), half)); }
+  Layout layout{house_build(), {"start", "frames 1"}};
+  static RgbImage* shot_;
+  static std::string* out_;
+};
+RgbImage* DarkHouse::shot_ = nullptr;
+std::string* DarkHouse::out_ = nullptr;
+
+TEST_F(DarkHouse, ALampBehindAWallLeavesTheFarSideDark) {
+  double behind_room_lamp = lum({-2, 0, 2.6f});
+  double behind_roomless_lamp = lum({2, 0, 2.6f});
+  double ambient_only = lum({-3.5f, 0, 1.5f});
+  EXPECT_GT(behind_roomless_lamp, ambient_only + 15) << "the lamp without rooms should leak";
+  EXPECT_LT(behind_room_lamp, ambient_only + 3) << behind_room_lamp << " vs " << ambient_only;
+  // The bulb authored for the front room lights it.
+  EXPECT_GT(lum({0.5f, 0, -1.9f}), ambient_only + 30);
+}
+
+TEST_F(DarkHouse, ATexturedFloorIsNotAFlatColour) {
+  // Across the bulb's pool, along the floor's depth: the boards' seams and grain show as steps
+  // far larger than the light's smooth fall-off.
+  std::vector<double> along;
+  for (float z = -2.2f; z <= -1.4f; z += 0.02f) along.push_back(lum({0.9f, 0, z}, 0));
+  double largest_step = 0;
+  for (std::size_t i = 1; i < along.size(); ++i)
+    largest_step = std::max(largest_step, std::abs(along[i] - along[i - 1]));
+  EXPECT_GT(largest_step, 12) << "the floor looks flat";
+}
+
+TEST_F(DarkHouse, TheCrateUnderTheBulbCastsASoftShadowAwayFromIt) {
+  // The bulb hangs to the crate's left (-x): its shadow falls on the floor to the right.
+  double in_shadow = lum({0.55f, 0, -1});
+  double beside_shadow = lum({0.55f, 0, -1.8f});
+  double left_of_crate = lum({-0.6f, 0, -1});
+  EXPECT_LT(in_shadow * 2.5, beside_shadow) << in_shadow << " vs " << beside_shadow;
+  EXPECT_LT(in_shadow * 2.5, left_of_crate);
+  // The crate's own lit top is not darkened by its own depth (no acne), and the shadow's edge
+  // is a ramp over several pixels rather than a step.
+  EXPECT_GT(lum({0, 0.6f, -1.15f}), beside_shadow * 0.5);
+}
+
+TEST_F(DarkHouse, StaticRenderersSharingAMaterialAreDrawnInOneCall) {
+  // The four static boxes of the stack stand under the bulb and are all drawn, lit.
+  double ambient_only = lum({-3.5f, 0, 1.5f});
+  for (float z : {-0.2f, -0.6f, -1.0f, -1.4f})
+    EXPECT_GT(lum({1.3f, 0.3f, z}, 1), ambient_only + 20) << "the stack's box at z " << z;
+  // One call each for the two floors, the wall and the stack, one for the crate, and in the
+  // bulb's shadow map the crate, the front floor and the stack: 8 (14 one by one).
+  EXPECT_EQ(draw_calls(*out_), 8);
+}
+
+TEST_F(DarkHouse, OpenGlEs3DrawsTheSameShadowsAndTextures) {
+  RgbImage es = shoot(house_build(), {}, 0, nullptr, {"--gles"});
+  ASSERT_EQ(es.pixels.size(), shot_->pixels.size());
+  double total = 0;
+  for (std::size_t i = 0; i < es.pixels.size(); ++i)
+    total += std::abs(int(es.pixels[i]) - int(shot_->pixels[i]));
+  EXPECT_LT(total / static_cast<double>(es.pixels.size()), 1.5);
+}
+
 // ---- a walking figure ---------------------------------------------------------------------
 
 fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }
