@@ -56,7 +56,9 @@ void RenderSettings::describe(TypeBuilder<RenderSettings>& t) {
       .field("fog_mode", &RenderSettings::fog_mode_)
       .field("fog_density", &RenderSettings::fog_density_)
       .field("fog_start", &RenderSettings::fog_start_)
-      .field("fog_end", &RenderSettings::fog_end_);
+      .field("fog_end", &RenderSettings::fog_end_)
+      .field("vignette", &RenderSettings::vignette_)
+      .field("grain", &RenderSettings::grain_);
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // RenderSettings::active() finds the one of the active scene.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -43,6 +45,13 @@ class RenderSettings final : public Component {
   // clear, 0 all fog. Always 1 with fog off.
   float fog_factor(float distance) const;
 
+  // Screen effects, 0 (none) to 1: a vignette darkening the picture's edges and a film grain.
+  // Scripts raise them for tension (a chase) and let them fall again.
+  float vignette() const { return std::clamp(vignette_, 0.0f, 1.0f); }
+  void set_vignette(float v) { vignette_ = std::clamp(v, 0.0f, 1.0f); }
+  float grain() const { return std::clamp(grain_, 0.0f, 1.0f); }
+  void set_grain(float g) { grain_ = std::clamp(g, 0.0f, 1.0f); }
+
   // The settings of the active scene, or else the first switched on anywhere; null if none.
   static RenderSettings* active();
   static RenderSettings* active(const World& world);
@@ -57,6 +66,8 @@ class RenderSettings final : public Component {
   Ref<Material> sky_material_;
   Color ambient_color_{0.21f, 0.23f, 0.26f, 1};
   float ambient_intensity_ = 1;
+  float vignette_ = 0;
+  float grain_ = 0;
   Ref<Light> sun_;
   bool fog_ = false;
   Color fog_color_{0.5f, 0.5f, 0.5f, 1};

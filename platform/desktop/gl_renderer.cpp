@@ -113,8 +113,10 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   if (!build(mesh_program_, shaders::kMeshVertex, shaders::kMeshFragment, error) ||
       !build(sky_program_, shaders::kSkyVertex, shaders::kSkyFragment, error) ||
       !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error) ||
-      !build(shadow_program_, shaders::kShadowVertex, shaders::kShadowFragment, error))
+      !build(shadow_program_, shaders::kShadowVertex, shaders::kShadowFragment, error) ||
+      !build(post_program_, shaders::kSkyVertex, shaders::kPostFragment, error))
     return false;
+  post_u_ = post_program_.location("u_post");
 
   const Program& m = mesh_program_;
   mesh_u_ = {
@@ -268,7 +270,7 @@ GlRenderer::~GlRenderer() {
   gl::DeleteTextures(1, &shadow_texture_);
   for (auto& [key, id] : textures_)
     if (id != white_texture_) gl::DeleteTextures(1, &id);
-  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_, &shadow_program_})
+  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_, &shadow_program_, &post_program_})
     if (p->id) gl::DeleteProgram(p->id);
 }
 
@@ -422,6 +424,25 @@ void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine
       break;
   }
   draw_meshes(scene, camera, settings);
+  if (settings && (settings->vignette() > 0 || settings->grain() > 0))
+    draw_post(*settings, static_cast<float>(w) / static_cast<float>(h));
+}
+
+void GlRenderer::draw_post(const engine::RenderSettings& settings, float aspect) {
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_CULL_FACE);
+  gl::DepthMask(GL_FALSE);
+  gl::Enable(GL_BLEND);
+  gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  gl::UseProgram(post_program_.id);
+  frame_seed_ = (frame_seed_ + 1) % 997;
+  gl::Uniform4f(post_u_, settings.vignette(), settings.grain(), static_cast<float>(frame_seed_),
+                aspect);
+  gl::BindVertexArray(empty_vao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
+  gl::Disable(GL_BLEND);
+  gl::DepthMask(GL_TRUE);
 }
 
 void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings) {

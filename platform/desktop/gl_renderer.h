@@ -76,12 +76,16 @@ class GlRenderer {
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
   void draw_ui(engine::World& world, int width, int height);
+  // The vignette and grain of the scene's render settings over the camera's viewport.
+  void draw_post(const engine::RenderSettings& settings, float aspect);
   // The GL texture for a material's map, made (from its recipe or file, with mipmaps) the first
   // time that image is asked for.
   unsigned texture_for(const engine::MaterialTexture& texture);
 
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
-  Program mesh_program_, sky_program_, ui_program_, shadow_program_;
+  Program mesh_program_, sky_program_, ui_program_, shadow_program_, post_program_;
+  int post_u_ = -1;
+  unsigned frame_seed_ = 0;
   struct MeshUniforms {
     int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
         light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,

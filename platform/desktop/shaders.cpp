@@ -139,6 +139,30 @@ const char* const kShadowFragment = R"(
 void main() {}
 )";
 
+const char* const kPostFragment = R"(
+in vec2 v_ndc;
+out vec4 o_color;
+uniform vec4 u_post;  // vignette, grain, frame seed, aspect
+
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+
+void main() {
+  // Blended as src + dst * (1 - alpha): alpha darkens, the colour lightens.
+  vec2 p = v_ndc * vec2(u_post.w, 1.0);
+  float edge = smoothstep(0.45, 1.6, length(p));
+  float darken = u_post.x * 0.85 * edge;
+  float n = hash(gl_FragCoord.xy + vec2(u_post.z * 17.0, u_post.z * 59.0)) * 2.0 - 1.0;
+  float g = u_post.y * n;
+  vec3 lighten = vec3(max(g, 0.0) * 0.12);
+  darken = clamp(darken + max(-g, 0.0) * 0.25, 0.0, 1.0);
+  o_color = vec4(lighten * (1.0 - darken), darken);
+}
+)";
+
 const char* const kSkyVertex = R"(
 out vec2 v_ndc;
 void main() {

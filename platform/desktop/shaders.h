@@ -14,6 +14,10 @@ inline constexpr int kShadowMapSize = 1024;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 
+// The screen effects over the drawn world, in one full-screen pass blended onto it (no copy of
+// the picture): a vignette and a film grain that moves every frame.
+extern const char* const kPostFragment;
+
 // The sky behind cameras that clear to it: a night gradient with stars and a moon that turn
 // with the sky material's rotation, fading into the fog at the horizon.
 extern const char* const kSkyVertex;

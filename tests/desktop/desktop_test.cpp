@@ -508,6 +508,29 @@ TEST(DesktopWindow, OpenGlEs3DrawsWhatOpenGl3Draws) {
   EXPECT_LT(total / static_cast<double>(desktop.pixels.size()), 1.5);
 }
 
+// Mean difference of horizontally neighbouring pixels in a box: grain shows as a rise.
+double roughness(const RgbImage& image, Box box) {
+  double sum = 0;
+  int n = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0 + 1; x < box.x1; ++x, ++n)
+      sum += std::abs(luminance(image.at(x, y)) - luminance(image.at(x - 1, y)));
+  return n ? sum / n : 0;
+}
+
+TEST(DesktopWindow, TheVignetteDarkensTheEdgesAndTheGrainSpecklesThePicture) {
+  RgbImage plain = shoot(room_build(), {}, 0);
+  RgbImage tense = shoot(room_build(),
+                         {"start", "set RenderSettings.vignette 1", "set RenderSettings.grain 1",
+                          "frames 1"},
+                         0);
+  const Box corner{0, 560, 160, 720}, centre{600, 330, 680, 390};
+  EXPECT_LT(mean_luminance(tense, corner), 0.6 * mean_luminance(plain, corner));
+  EXPECT_NEAR(mean_luminance(tense, centre), mean_luminance(plain, centre),
+              0.15 * mean_luminance(plain, centre) + 3);
+  EXPECT_GT(roughness(tense, centre), roughness(plain, centre) + 2);
+}
+
 // ---- a dark house ------------------------------------------------------------------------
 
 fs::path house_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "house" / "build.json"; }
