@@ -244,6 +244,13 @@ void RenderSystem::shadow_casters(const Light& light, std::vector<DrawItem>& out
 
 std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera, bool with_batched) const {
   std::vector<DrawItem> out;
+  draw_list(camera, out, with_batched);
+  return out;
+}
+
+void RenderSystem::draw_list(const Camera& camera, std::vector<DrawItem>& out,
+                             bool with_batched) const {
+  out.clear();
   Mat4 view = camera.view_matrix();
   auto planes = frustum_planes(camera.projection_matrix() * view);
   std::uint32_t mask = camera.culling_mask();
@@ -264,7 +271,6 @@ std::vector<DrawItem> RenderSystem::draw_list(const Camera& camera, bool with_ba
     item.layer = r->game_object().layer();
     out.push_back(item);
   }
-  return out;
 }
 
 void RenderSystem::render(World& world) {

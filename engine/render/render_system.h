@@ -82,6 +82,8 @@ class RenderSystem final : public System {
   // bounds inside its view volume; in the order they were switched on. Without
   // `with_batched`, the renderers that static batches hold are left out.
   std::vector<DrawItem> draw_list(const Camera& camera, bool with_batched = true) const;
+  // The same into `out`, which keeps its storage from frame to frame.
+  void draw_list(const Camera& camera, std::vector<DrawItem>& out, bool with_batched) const;
 
   static constexpr float kBatchCell = 8;
   // The static batches of the switched-on static renderers, made again when that set changes

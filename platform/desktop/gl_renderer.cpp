@@ -471,7 +471,8 @@ void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSett
 
 void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                              const engine::RenderSettings* settings) {
-  std::vector<engine::DrawItem> items = scene.draw_list(camera, false);
+  std::vector<engine::DrawItem>& items = draw_items_;
+  scene.draw_list(camera, items, false);
   {
     const auto& batches = scene.static_batches();
     const Mat4 vp = camera.view_projection_matrix();
@@ -495,17 +496,23 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     }
   }
   if (items.empty()) return;
-  // Opaque first as listed, then see-through ones from the back.
-  std::stable_partition(items.begin(), items.end(), [](const engine::DrawItem& d) {
-    return !d.material || d.material->color().a >= 0.999f;
-  });
-  auto first_clear = std::find_if(items.begin(), items.end(), [](const engine::DrawItem& d) {
-    return d.material && d.material->color().a < 0.999f;
-  });
-  std::stable_sort(first_clear, items.end(),
-                   [](const engine::DrawItem& a, const engine::DrawItem& b) {
-                     return a.view_depth > b.view_depth;
-                   });
+  // Opaque first as listed, then see-through ones from the back (equal depths as listed). The
+  // see-through ones are few: they are sorted by depth and list position in storage kept
+  // from frame to frame, so the frame allocates nothing for it.
+  clear_items_.clear();
+  std::size_t opaque = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const engine::DrawItem& d = items[i];
+    if (d.material && d.material->color().a < 0.999f)
+      clear_items_.push_back(d);
+    else
+      items[opaque++] = d;
+  }
+  for (std::size_t i = 1; i < clear_items_.size(); ++i)
+    for (std::size_t k = i; k > 0 && clear_items_[k - 1].view_depth < clear_items_[k].view_depth;
+         --k)
+      std::swap(clear_items_[k - 1], clear_items_[k]);
+  std::copy(clear_items_.begin(), clear_items_.end(), items.begin() + static_cast<long>(opaque));
 
   gl::UseProgram(mesh_program_.id);
   gl::Enable(GL_DEPTH_TEST);
@@ -553,7 +560,8 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   unsigned bound_map = 0;
 
   bool blending = false;
-  std::vector<const engine::Light*> last_lights;
+  std::vector<const engine::Light*>& last_lights = last_lights_;
+  last_lights.clear();
   bool lights_sent = false;
   for (const engine::DrawItem& item : items) {
     const engine::Material* m = item.material;
@@ -588,8 +596,8 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
 
     int layer = item.layer;
-    std::vector<const engine::Light*> lights =
-        pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights, item.rooms);
+    pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights, item.rooms, light_pick_);
+    const std::vector<const engine::Light*>& lights = light_pick_.lights;
     if (!lights_sent || lights != last_lights) {
       float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
       float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};
@@ -619,7 +627,7 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       shadow_index = -1;
       for (std::size_t i = 0; i < lights.size(); ++i)
         if (shadow_light_ && lights[i] == shadow_light_) shadow_index = static_cast<int>(i);
-      last_lights = std::move(lights);
+      last_lights = lights;
       lights_sent = true;
     }
     const int shadow = item.receive_shadows ? shadow_index : -1;

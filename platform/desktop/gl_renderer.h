@@ -16,6 +16,7 @@
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/font.h"
 #include "platform/desktop/gl.h"
+#include "platform/desktop/scene_lights.h"
 #include "platform/desktop/ui_batch.h"
 
 namespace platform {
@@ -100,6 +101,10 @@ class GlRenderer {
   const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
   engine::Mat4 shadow_matrix_;
   std::vector<engine::DrawItem> casters_;
+  // Per-frame storage of the mesh pass, kept so a frame allocates nothing.
+  std::vector<engine::DrawItem> draw_items_, clear_items_;
+  LightPick light_pick_;
+  std::vector<const engine::Light*> last_lights_;
   std::vector<MeshBuffers> batch_buffers_;
   const engine::RenderSystem* batch_scene_ = nullptr;
   std::uint32_t batch_revision_ = 0;

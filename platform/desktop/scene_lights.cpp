@@ -12,12 +12,17 @@ using engine::LightType;
 std::vector<const Light*> pick_lights(const std::vector<Light*>& lights,
                                       const engine::Bounds& bounds, int layer, std::size_t limit,
                                       std::uint64_t rooms) {
-  std::vector<const Light*> out;
-  struct Candidate {
-    const Light* light;
-    float strength;
-  };
-  std::vector<Candidate> local;
+  LightPick pick;
+  pick_lights(lights, bounds, layer, limit, rooms, pick);
+  return std::move(pick.lights);
+}
+
+void pick_lights(const std::vector<Light*>& lights, const engine::Bounds& bounds, int layer,
+                 std::size_t limit, std::uint64_t rooms, LightPick& pick) {
+  auto& out = pick.lights;
+  auto& local = pick.candidates;
+  out.clear();
+  local.clear();
   const std::uint32_t bit = layer >= 0 && layer < 32 ? 1u << layer : 0u;
   for (const Light* light : lights) {
     if ((light->culling_mask() & bit) == 0 || light->intensity() <= 0) continue;
@@ -34,13 +39,14 @@ std::vector<const Light*> pick_lights(const std::vector<Light*>& lights,
     float x = range > 0 ? distance / range : 1.0f;
     local.push_back({light, light->intensity() / (1.0f + 25.0f * x * x)});
   }
-  std::stable_sort(local.begin(), local.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
-  for (const Candidate& c : local) {
+  // Strongest first; equals keep their order (insertion sort: a handful, and no buffer).
+  for (std::size_t i = 1; i < local.size(); ++i)
+    for (std::size_t k = i; k > 0 && local[k - 1].strength < local[k].strength; --k)
+      std::swap(local[k - 1], local[k]);
+  for (const LightPick::Candidate& c : local) {
     if (out.size() >= limit) break;
     out.push_back(c.light);
   }
-  return out;
 }
 
 }  // namespace platform

@@ -18,4 +18,17 @@ std::vector<const engine::Light*> pick_lights(const std::vector<engine::Light*>&
                                               const engine::Bounds& bounds, int layer,
                                               std::size_t limit, std::uint64_t rooms = 0);
 
+// The same into storage the caller keeps, so picking for every draw of a frame allocates
+// nothing once it has grown.
+struct LightPick {
+  struct Candidate {
+    const engine::Light* light;
+    float strength;
+  };
+  std::vector<const engine::Light*> lights;
+  std::vector<Candidate> candidates;
+};
+void pick_lights(const std::vector<engine::Light*>& lights, const engine::Bounds& bounds,
+                 int layer, std::size_t limit, std::uint64_t rooms, LightPick& out);
+
 }  // namespace platform
