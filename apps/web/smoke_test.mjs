@@ -1,6 +1,7 @@
 // Opens the web build in headless Chromium as a phone (844 x 390, touch) over the DevTools
-// protocol, and checks that the game reaches its main menu and draws it: the game's log lines
-// arrive as console messages. Usage: node --experimental-websocket smoke_test.mjs URL SHOT.png
+// protocol, and plays: the main menu is drawn, a tap on Play opens level selection, a tap on
+// house 1 opens its level, and the stored files survive a reload. The game's log lines arrive
+// as console messages. Usage: node --experimental-websocket smoke_test.mjs URL SHOT.png
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -150,6 +151,13 @@ try {
   await tap(422, 179);
   await logged(/^SCENE\tLevelSelection/, 30);
   console.log('web smoke: a tap on Play opened level selection');
+  // House 1 is the top-left card; its level loads and plays on (the page keeps drawing).
+  // The cards fade in first, as a player would wait for them.
+  await new Promise((r) => setTimeout(r, 1500));
+  await tap(206, 150);
+  await logged(/^SCENE\tGamePlay/, 60);
+  await page('Page.captureScreenshot', { format: 'png' });
+  console.log('web smoke: house 1 opened and plays');
 
   // What the game stored is in the browser's storage and comes back after a reload.
   const evaluate = async (expression) =>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The web build in a phone-sized headless Chromium, served by creak-server: it must reach the
-# main menu and draw it. Skipped (77) when the web build has not been made or there is no
+# The web build in a phone-sized headless Chromium, served by creak-server: it must draw the
+# main menu, open level selection and house 1 on taps, and keep its storage over a reload. Skipped (77) when the web build has not been made or there is no
 # Chromium. Usage: smoke_test.sh CREAK_SERVER WEB_BUILD_DIR
 set -euo pipefail
 server_bin=$1
