@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -45,7 +46,7 @@ void report(const Object* context, std::string_view callback, std::exception_ptr
 
 struct IdHash {
   std::size_t operator()(ObjectId id) const {
-    return (static_cast<std::size_t>(id.index) << 32) ^ id.generation;
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(id.index) << 32) ^ id.generation);
   }
 };
 

@@ -88,10 +88,10 @@ void NavObstacleSystem::start_rebuild(World& world, NavMeshSurface& surface) {
   r.replaces = surface.mesh_.get();
   r.due = world.time().unscaled_time + kTakeInSeconds;
   // The build reads nothing but these copies, so it may run beside the frames.
-  r.mesh = std::async(std::launch::async,
-                      [shapes = surface.collect_geometry(), settings = surface.build_settings()] {
-                        return nav::NavMesh::build(shapes, settings);
-                      });
+  r.mesh = build_beside_frames(
+      [shapes = surface.collect_geometry(), settings = surface.build_settings()] {
+        return nav::NavMesh::build(shapes, settings);
+      });
   rebuilds_.push_back(std::move(r));
 }
 

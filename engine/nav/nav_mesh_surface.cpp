@@ -73,10 +73,9 @@ void NavMeshSurface::bake() {
 void NavMeshSurface::start_bake_in_background() {
   if (mesh_ || pending_.valid()) return;
   // The build reads nothing but these copies, so it may run beside the frame.
-  pending_ =
-      std::async(std::launch::async, [shapes = collect_geometry(), settings = build_settings()] {
-        return nav::NavMesh::build(shapes, settings);
-      });
+  pending_ = build_beside_frames([shapes = collect_geometry(), settings = build_settings()] {
+    return nav::NavMesh::build(shapes, settings);
+  });
 }
 
 bool NavMeshSurface::background_bake_ready() const {

@@ -9,12 +9,26 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/nav/nav_mesh.h"
 
 namespace engine {
+
+// Runs a nav mesh build beside the frames, on its own thread; a build without threads (the
+// browser's) makes it at once, so the future is ready when it is handed back.
+template <class Build>
+std::future<nav::NavMesh> build_beside_frames(Build build) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  std::promise<nav::NavMesh> made;
+  made.set_value(build());
+  return made.get_future();
+#else
+  return std::async(std::launch::async, std::move(build));
+#endif
+}
 
 class NavMeshSurface : public Component {
  public:

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -98,8 +99,16 @@ std::string mismatch(const std::string& what, const ValueType& type, const Json&
 double shortest(float f) {
   if (!std::isfinite(f)) return f;
   char buf[64];
+#ifdef __cpp_lib_to_chars
   auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
   *r.ptr = '\0';
+#else
+  // Standard libraries without floating-point to_chars: the fewest digits that read back as f.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+#endif
   return std::strtod(buf, nullptr);
 }
 

@@ -44,9 +44,11 @@ OnlineServices& require_online_services() {
 }
 
 std::size_t OnlineServices::pump() {
+#ifndef CREAK_NO_EMBEDDED_BACKEND  // builds whose back-end client has no embedded service
   if (settle_)
     if (auto* embedded = dynamic_cast<sdk::backend::EmbeddedBackend*>(transport_.get()))
       embedded->wait_idle();
+#endif
   return queue_.pump();
 }
 

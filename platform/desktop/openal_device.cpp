@@ -78,7 +78,11 @@ std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::open(std::string& error) {
   if (const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER)) d->device_name_ = name;
   d->clock_.set_event_limit(0);
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // No threads in this build: recipes are made one per update on the main thread.
+#else
   d->worker_ = std::thread([raw = d.get()] { raw->worker_loop(); });
+#endif
   return d;
 }
 
@@ -162,7 +166,29 @@ void OpenAlAudioDevice::prepare(const engine::AudioClip& clip) {
   buffer_for(clip, key);
 }
 
+bool OpenAlAudioDevice::make_next() {
+  Job job;
+  {
+    std::lock_guard lock(mutex_);
+    if (jobs_.empty()) return false;
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+  }
+  Made made{job.key, job.clip, {}, {}};
+  std::string error;
+  if (auto recipe = parse_recipe(job.recipe, error))
+    made.samples = synthesise(*recipe, job.duration, kSampleRate);
+  else
+    made.error = error;
+  std::lock_guard lock(mutex_);
+  made_.push_back(std::move(made));
+  return true;
+}
+
 void OpenAlAudioDevice::finish_preparing() {
+  if (!worker_.joinable())
+    while (make_next()) {
+    }
   {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return jobs_.empty() && busy_ == 0; });
@@ -171,6 +197,7 @@ void OpenAlAudioDevice::finish_preparing() {
 }
 
 void OpenAlAudioDevice::collect_made() {
+  if (!worker_.joinable()) make_next();
   std::vector<Made> made;
   {
     std::lock_guard lock(mutex_);

@@ -90,6 +90,8 @@ class OpenAlAudioDevice final : public engine::AudioDevice {
   void start_source(engine::VoiceId id, Voice& voice);
   void release_source(Voice& voice);
   void worker_loop();
+  // Makes one queued recipe now, on the calling thread; false when none was waiting.
+  bool make_next();
 
   void* device_ = nullptr;   // ALCdevice
   void* context_ = nullptr;  // ALCcontext

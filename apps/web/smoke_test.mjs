@@ -1,0 +1,183 @@
+// Opens the web build in headless Chromium as a phone (844 x 390, touch) over the DevTools
+// protocol, and plays: the main menu is drawn, a tap on Play opens level selection, a tap on
+// house 1 opens its level, and the stored files survive a reload. The game's log lines arrive
+// as console messages. Usage: node --experimental-websocket smoke_test.mjs URL SHOT.png
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+
+const [url, shotFile] = process.argv.slice(2);
+const profile = mkdtempSync(join(tmpdir(), 'creak-web-'));
+const browser = spawn(process.env.CHROMIUM || 'chromium', [
+  '--headless', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
+  '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--no-first-run',
+  '--autoplay-policy=no-user-gesture-required', 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+
+function fail(why) {
+  console.error(`web smoke: ${why}`);
+  finish(1);
+}
+function finish(code) {
+  browser.kill('SIGTERM');
+  try { rmSync(profile, { recursive: true, force: true }); } catch {}
+  process.exit(code);
+}
+setTimeout(() => fail('no answer within 120 s'), 120000).unref();
+
+const endpoint = await new Promise((resolve) => {
+  let text = '';
+  browser.stderr.on('data', (chunk) => {
+    text += chunk;
+    const m = /DevTools listening on (ws:\S+)/.exec(text);
+    if (m) resolve(m[1]);
+  });
+  browser.on('exit', () => fail('chromium ended before it listened:\n' + text));
+});
+
+const socket = new WebSocket(endpoint);
+await new Promise((resolve, reject) => { socket.onopen = resolve; socket.onerror = reject; });
+let nextId = 1;
+const waiting = new Map();
+const lines = [];
+const watchers = [];
+socket.onmessage = (event) => {
+  const message = JSON.parse(event.data);
+  if (message.id && waiting.has(message.id)) {
+    const { resolve, reject } = waiting.get(message.id);
+    waiting.delete(message.id);
+    if (message.error) reject(new Error(JSON.stringify(message.error)));
+    else resolve(message.result);
+  } else if (message.method === 'Runtime.consoleAPICalled') {
+    const text = message.params.args.map((a) => a.value ?? a.description ?? '').join(' ');
+    lines.push(text);
+    console.log(`console: ${text}`);
+    for (const w of watchers.slice()) if (w.test(text)) { watchers.splice(watchers.indexOf(w), 1); w.resolve(text); }
+  } else if (message.method === 'Runtime.exceptionThrown') {
+    console.log(`exception: ${JSON.stringify(message.params.exceptionDetails.exception?.description ?? message.params.exceptionDetails.text)}`);
+  }
+};
+function send(method, params = {}, sessionId) {
+  const id = nextId++;
+  socket.send(JSON.stringify({ id, method, params, sessionId }));
+  return new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
+}
+function logged(pattern, seconds) {
+  const seen = lines.find((l) => pattern.test(l));
+  if (seen) return Promise.resolve(seen);
+  return new Promise((resolve, reject) => {
+    const w = { test: (t) => pattern.test(t), resolve };
+    watchers.push(w);
+    setTimeout(() => reject(new Error(`no console line like ${pattern} within ${seconds} s`)), seconds * 1000).unref();
+  });
+}
+
+// The picture as RGB rows, from the protocol's PNG (8-bit RGB or RGBA, no interlace).
+function decodePng(buffer) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buffer.length) {
+    const length = buffer.readUInt32BE(pos);
+    const type = buffer.toString('ascii', pos + 4, pos + 8);
+    const data = buffer.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0); height = data.readUInt32BE(4);
+      channels = data[9] === 6 ? 4 : 3;
+      if (data[8] !== 8 || data[12] !== 0 || (data[9] !== 2 && data[9] !== 6)) throw new Error('unexpected PNG format');
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels, out = Buffer.alloc(width * height * 3);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      let p = 0;
+      if (filter === 1) p = a; else if (filter === 2) p = b; else if (filter === 3) p = (a + b) >> 1;
+      else if (filter === 4) { const q = a + b - c, pa = Math.abs(q - a), pb = Math.abs(q - b), pc = Math.abs(q - c); p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
+      row[i] = (row[i] + p) & 255;
+    }
+    for (let x = 0; x < width; ++x) for (let k = 0; k < 3; ++k) out[(y * width + x) * 3 + k] = row[x * channels + k];
+    prev = row;
+  }
+  return { width, height, pixels: out };
+}
+// How many distinct colours (to 1/16) a region of the picture holds: 1 for a plain fill.
+function colours(image, x0, y0, x1, y1) {
+  const seen = new Set();
+  for (let y = Math.floor(y0 * image.height); y < y1 * image.height; y += 2)
+    for (let x = Math.floor(x0 * image.width); x < x1 * image.width; x += 2) {
+      const i = (y * image.width + x) * 3;
+      seen.add((image.pixels[i] >> 4) << 8 | (image.pixels[i + 1] >> 4) << 4 | image.pixels[i + 2] >> 4);
+    }
+  return seen.size;
+}
+
+try {
+  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+  const page = (method, params) => send(method, params, sessionId);
+  await page('Runtime.enable');
+  await page('Page.enable');
+  await page('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 1, mobile: true });
+  await page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page('Page.navigate', { url });
+  const first = await logged(/^creak: first frame after \d+ ms/, 60);
+  console.log(`web smoke: ${first}`);
+  await logged(/^SCENE\tSplash/, 10);
+  await logged(/^SCENE\tMainMenu/, 60);
+  // The menu has a moment to lay itself out and draw.
+  await logged(/^LOG\t\d+\t[3-9]\./, 30).catch(() => {});
+  const { data } = await page('Page.captureScreenshot', { format: 'png' });
+  const png = Buffer.from(data, 'base64');
+  if (shotFile) writeFileSync(shotFile, png);
+  const image = decodePng(png);
+  const whole = colours(image, 0, 0, 1, 1);
+  if (whole < 8) fail(`the main menu is not drawn: the page shows ${whole} colours`);
+  const errors = lines.filter((l) => /the game could not start|cannot open a window|cannot draw/.test(l));
+  if (errors.length) fail(errors.join('\n'));
+  console.log(`web smoke: the main menu is drawn (${whole} colours)`);
+
+  // A finger on Play (the middle of the screen, a little above the centre) opens level selection.
+  const tap = async (x, y) => {
+    await page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await new Promise((r) => setTimeout(r, 120));
+    await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  await tap(422, 179);
+  await logged(/^SCENE\tLevelSelection/, 30);
+  console.log('web smoke: a tap on Play opened level selection');
+  // House 1 is the top-left card; its level loads and plays on (the page keeps drawing).
+  // The cards fade in first, as a player would wait for them.
+  await new Promise((r) => setTimeout(r, 1500));
+  await tap(206, 150);
+  await logged(/^SCENE\tGamePlay/, 60);
+  await page('Page.captureScreenshot', { format: 'png' });
+  console.log('web smoke: house 1 opened and plays');
+
+  // What the game stored is in the browser's storage and comes back after a reload.
+  const evaluate = async (expression) =>
+    (await page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true })).result.value;
+  const stored = await evaluate(`new Promise((resolve) => Module.FS.syncfs(false, () =>
+      resolve(Module.FS.readdir('/data').filter((n) => n !== '.' && n !== '..').sort())))`);
+  console.log(`web smoke: stored ${JSON.stringify(stored)}`);
+  if (!stored.length) fail('nothing was stored in /data');
+  const readAll = `JSON.stringify(Module.FS.readdir('/data').filter((n) => n[0] !== '.').sort()
+      .map((n) => [n, Module.FS.readFile('/data/' + n, { encoding: 'utf8' })]))`;
+  const before = await evaluate(readAll);
+  lines.length = 0;
+  await page('Page.reload');
+  await logged(/^creak: first frame after \d+ ms/, 60);
+  const again = await evaluate(`Module.FS.readdir('/data').filter((n) => n !== '.' && n !== '..').sort()`);
+  for (const name of stored) if (!again.includes(name)) fail(`${name} was not kept over a reload: ${JSON.stringify(again)}`);
+  const after = await evaluate(readAll);
+  if (after !== before) fail(`the stored files changed over a reload:\n${before}\n${after}`);
+  console.log('web smoke: the stored files came back after a reload');
+  finish(0);
+} catch (e) {
+  fail(e.message);
+}
