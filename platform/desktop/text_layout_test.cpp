@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/desktop/font.h"
+
 namespace platform {
 namespace {
 
@@ -116,6 +123,61 @@ TEST(TextLayout, SpacesTakeRoomButDrawNothing) {
   TextBlock b = layout_text("a b", m, style(10), Rect{0, 0, 100, 100});
   ASSERT_EQ(b.glyphs.size(), 2u);
   EXPECT_FLOAT_EQ(b.glyphs[1].pen.x - b.glyphs[0].pen.x, 10);
+}
+
+// The first object or component in a scene file that `match` accepts, searched depth first.
+template <class Match>
+const nlohmann::json* find_in(const nlohmann::json& j, const Match& match) {
+  if (match(j)) return &j;
+  if (j.is_object() || j.is_array())
+    for (const auto& child : j)
+      if (const nlohmann::json* found = find_in(child, match)) return found;
+  return nullptr;
+}
+
+const nlohmann::json* component_of(const nlohmann::json* object, const char* type) {
+  if (!object) return nullptr;
+  auto components = object->find("components");
+  if (components == object->end()) return nullptr;
+  for (const auto& c : *components)
+    if (c.value("type", "") == type) return &c;
+  return nullptr;
+}
+
+// Every level's objective fits the objective card's text box in the font the game draws it in.
+TEST(TextLayout, EveryLevelsObjectiveFitsItsCard) {
+  const char* root = std::getenv("CREAK_SOURCE_DIR");
+  const std::filesystem::path scenes =
+      std::filesystem::path(root ? root : ".") / "content" / "scenes";
+  const auto ui = nlohmann::json::parse(std::ifstream(scenes / "gameplay_ui.json"));
+  const auto gameplay = nlohmann::json::parse(std::ifstream(scenes / "gameplay.json"));
+  auto by_id = [](const char* id) {
+    return [id](const nlohmann::json& j) { return j.is_object() && j.value("id", "") == id; };
+  };
+  const nlohmann::json* card = component_of(find_in(ui, by_id("ui_objective_card")), "RectTransform");
+  const nlohmann::json* text_object = find_in(ui, by_id("ui_objective_text"));
+  const nlohmann::json* text_rect = component_of(text_object, "RectTransform");
+  const nlohmann::json* text = component_of(text_object, "Text");
+  const nlohmann::json* objectives = find_in(gameplay, [](const nlohmann::json& j) {
+    return j.is_object() && j.value("type", "") == "ObjectiveHandler";
+  });
+  ASSERT_TRUE(card && text_rect && text && objectives);
+
+  std::vector<std::string> notes;
+  FontSet fonts = load_default_fonts(notes);
+  ASSERT_TRUE(fonts.regular) << "DejaVuSans.ttf is missing: install fonts-dejavu-core";
+  const float width = (*card)["size_delta"][0].get<float>() + (*text_rect)["size_delta"][0].get<float>();
+  const float height = (*card)["size_delta"][1].get<float>() + (*text_rect)["size_delta"][1].get<float>();
+  TextStyle style;
+  style.size = (*text)["font_size"].get<float>();
+  const auto& descriptions = (*objectives)["ObjectiveDescriptions"];
+  ASSERT_FALSE(descriptions.empty());
+  for (const auto& d : descriptions) {
+    const std::string line = d.get<std::string>();
+    TextBlock block = layout_text(line, *fonts.regular, style, engine::Rect{0, 0, width, height});
+    EXPECT_LE(block.height, height) << line;
+    EXPECT_LE(block.width, width) << line;
+  }
 }
 
 }  // namespace
