@@ -45,9 +45,8 @@ GameServices::GameServices(engine::World& world, const std::filesystem::path& da
           std::make_unique<sdk::backend::HttpBackend>(url), *state_->device);
       engine::log::info("The back end is " + url);
     } else {
-      service::Config config{sdk::backend::EmbeddedBackend::database_in(data_dir),
-                             {game::game_title(title_id())},
-                             {}};
+      service::Config config{
+          sdk::backend::EmbeddedBackend::database_in(data_dir), {game::game_title(title_id())}, {}};
       state_->online = std::make_unique<game::OnlineServices>(
           std::make_unique<sdk::backend::EmbeddedBackend>(std::move(config)), *state_->device);
       // The embedded back end answers every call by the next frame, so that a scripted run

@@ -305,7 +305,8 @@ class OurQuery {
   // Length of the last path.
   float length() const {
     float sum = 0;
-    for (std::size_t i = 1; i < corners_.size(); ++i) sum += engine::distance(corners_[i - 1], corners_[i]);
+    for (std::size_t i = 1; i < corners_.size(); ++i)
+      sum += engine::distance(corners_[i - 1], corners_[i]);
     return sum;
   }
 

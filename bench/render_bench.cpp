@@ -27,9 +27,9 @@ class House {
   explicit House(bool statics) {
     world.screen() = {kWidth, kHeight};
     const char* names[] = {"Boards", "Plaster", "Wallpaper", "Tiles", "Wood", "Cloth"};
-    const engine::TextureKind kinds[] = {engine::TextureKind::Planks, engine::TextureKind::Plaster,
-                                         engine::TextureKind::Wallpaper, engine::TextureKind::Tiles,
-                                         engine::TextureKind::Noise, engine::TextureKind::Noise};
+    const engine::TextureKind kinds[] = {
+        engine::TextureKind::Planks, engine::TextureKind::Plaster, engine::TextureKind::Wallpaper,
+        engine::TextureKind::Tiles,  engine::TextureKind::Noise,   engine::TextureKind::Noise};
     for (int i = 0; i < 6; ++i) {
       materials[i] = std::make_unique<engine::Material>(names[i]);
       materials[i]->set_color({0.4f + 0.1f * i, 0.35f, 0.3f, 1});
@@ -76,10 +76,14 @@ class House {
     const Vec3 c{x + kRoomSize / 2, 0, z + kRoomSize / 2};
     box(name + " floor", c + Vec3{0, -0.05f, 0}, {kRoomSize, 0.1f, kRoomSize}, 0, name, statics);
     box(name + " ceiling", c + Vec3{0, h, 0}, {kRoomSize, 0.1f, kRoomSize}, 1, name, statics);
-    box(name + " wall n", c + Vec3{0, h / 2, kRoomSize / 2}, {kRoomSize, h, 0.1f}, 2, name, statics);
-    box(name + " wall s", c + Vec3{0, h / 2, -kRoomSize / 2}, {kRoomSize, h, 0.1f}, 2, name, statics);
-    box(name + " wall e", c + Vec3{kRoomSize / 2, h / 2, 0}, {0.1f, h, kRoomSize}, 1, name, statics);
-    box(name + " wall w", c + Vec3{-kRoomSize / 2, h / 2, 0}, {0.1f, h, kRoomSize}, 1, name, statics);
+    box(name + " wall n", c + Vec3{0, h / 2, kRoomSize / 2}, {kRoomSize, h, 0.1f}, 2, name,
+        statics);
+    box(name + " wall s", c + Vec3{0, h / 2, -kRoomSize / 2}, {kRoomSize, h, 0.1f}, 2, name,
+        statics);
+    box(name + " wall e", c + Vec3{kRoomSize / 2, h / 2, 0}, {0.1f, h, kRoomSize}, 1, name,
+        statics);
+    box(name + " wall w", c + Vec3{-kRoomSize / 2, h / 2, 0}, {0.1f, h, kRoomSize}, 1, name,
+        statics);
     for (int i = 0; i < 14; ++i) {
       float px = -1.8f + (i % 5) * 0.9f, pz = -1.5f + (i / 5) * 1.5f;
       box(name + " prop " + std::to_string(i), c + Vec3{px, 0.3f, pz}, {0.5f, 0.6f, 0.5f},

@@ -91,15 +91,16 @@ std::string make_house() {
     for (int w = 0; w < 5; ++w) {
       std::string wall = walls[w];
       std::size_t cut = wall.find(']');
-      s << (w ? ", " : "") << "{\"name\": \"Wall\", \"transform\": {\"position\": "
-        << wall.substr(0, cut + 1) << "}, \"components\": [{\"type\": \"BoxCollider\""
-        << wall.substr(cut + 1) << "}, {\"type\": \"MeshRenderer\", \"mesh\": \"Box\"}]}";
+      s << (w ? ", " : "")
+        << "{\"name\": \"Wall\", \"transform\": {\"position\": " << wall.substr(0, cut + 1)
+        << "}, \"components\": [{\"type\": \"BoxCollider\"" << wall.substr(cut + 1)
+        << "}, {\"type\": \"MeshRenderer\", \"mesh\": \"Box\"}]}";
     }
     for (int i = 0; i < 27; ++i) {
       float along = 0.8f + 0.25f * static_cast<float>(i);
-      s << ", {\"name\": \"Furniture\", \"transform\": {\"position\": ["
-        << (i % 2 ? along : 0.6f) << ", 0.5, " << (i % 2 ? 0.6f : along) << "], \"rotation\": [0, "
-        << i * 7 << ", 0]}, \"components\": [{\"type\": \"BoxCollider\", \"size\": [0.4, 1, 0.4]}, "
+      s << ", {\"name\": \"Furniture\", \"transform\": {\"position\": [" << (i % 2 ? along : 0.6f)
+        << ", 0.5, " << (i % 2 ? 0.6f : along) << "], \"rotation\": [0, " << i * 7
+        << ", 0]}, \"components\": [{\"type\": \"BoxCollider\", \"size\": [0.4, 1, 0.4]}, "
         << "{\"type\": \"MeshRenderer\", \"mesh\": \"Box\"}]}";
     }
     s << "]}";
@@ -210,8 +211,8 @@ void BM_LoadHouseInTheBackground(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest;
-  state.counters["frames"] =
-      static_cast<double>(frames) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["frames"] = static_cast<double>(frames) /
+                             static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_LoadHouseInTheBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -122,8 +122,11 @@ void BM_ServerUnderLoad(benchmark::State& state) {
     const Phase created = phase(log_in);
     const Phase saved = phase([&](int c, httplib::Client& http, Phase& out) {
       for (int n = 0; n < kSavesPerClient && Clock::now() < stop_at && !tickets[c].empty(); ++n) {
-        const json record = {{"LevelCompleted", n}, {"TotalScores", n * 100}, {"Coins", n},
-                             {"Cash", 0}, {"PlayerName", "Player " + std::to_string(c)},
+        const json record = {{"LevelCompleted", n},
+                             {"TotalScores", n * 100},
+                             {"Coins", n},
+                             {"Cash", 0},
+                             {"PlayerName", "Player " + std::to_string(c)},
                              {"SetPlayerName", true}};
         timed(out, http, "/v1/UpdateUserData", tickets[c],
               json{{"data", {{"GameData", record.dump()}}}}.dump());

@@ -67,8 +67,8 @@ inline std::filesystem::path content_dir() {
   std::abort();
 }
 
-#define FUZZ_CHECK(cond, detail) \
-  do {                           \
+#define FUZZ_CHECK(cond, detail)                \
+  do {                                          \
     if (!(cond)) ::fuzz::fail(#cond, (detail)); \
   } while (0)
 

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& unit : config->units) FUZZ_CHECK(config->find_unit(unit.id) != nullptr, unit.id);
   for (const auto& unit : config->placements)
     FUZZ_CHECK(config->find_placement(unit.id) != nullptr, unit.id);
-  for (auto format : {sdk::ads::AdFormat::Banner, sdk::ads::AdFormat::Interstitial,
-                      sdk::ads::AdFormat::Rewarded})
+  for (auto format :
+       {sdk::ads::AdFormat::Banner, sdk::ads::AdFormat::Interstitial, sdk::ads::AdFormat::Rewarded})
     (void)config->creatives_of(format);
   config->apply_overrides([](std::string_view key) -> std::optional<double> {
     if (key == "ads.first.fill") return 7.0;

@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool loaded = scenes.load_scene_now("Fuzz");
   FUZZ_CHECK(loaded == scenes.last_problems().empty(), "a load's result and its problems");
   if (!loaded) {
-    FUZZ_CHECK(world.active_scene().name() == "Running", "a refused scene replaced the running one");
-    FUZZ_CHECK(scenes.find_by_id("keeper") != nullptr, "a refused scene took the running one's objects");
+    FUZZ_CHECK(world.active_scene().name() == "Running",
+               "a refused scene replaced the running one");
+    FUZZ_CHECK(scenes.find_by_id("keeper") != nullptr,
+               "a refused scene took the running one's objects");
     return 0;
   }
   FUZZ_CHECK(world.active_scene().name() == "Fuzz", "a loaded scene is not the active one");

@@ -131,8 +131,8 @@ class Metrics {
            "# TYPE creak_requests_total counter\n";
     for (const auto& [route, r] : routes_)
       for (const auto& [status, n] : r.requests)
-        out << "creak_requests_total{route=\"" << route << "\",status=\"" << status << "\"} "
-            << n << "\n";
+        out << "creak_requests_total{route=\"" << route << "\",status=\"" << status << "\"} " << n
+            << "\n";
     out << "# HELP creak_errors_total Error answers, by route and error code.\n"
            "# TYPE creak_errors_total counter\n";
     for (const auto& [route, r] : routes_)
@@ -149,8 +149,7 @@ class Metrics {
           << r.count << "\n";
       out << "creak_request_duration_seconds_sum{route=\"" << route << "\"} " << r.seconds_sum
           << "\n";
-      out << "creak_request_duration_seconds_count{route=\"" << route << "\"} " << r.count
-          << "\n";
+      out << "creak_request_duration_seconds_count{route=\"" << route << "\"} " << r.count << "\n";
     }
     out << "# HELP creak_storage_duration_seconds Time spent in the store, over all calls.\n"
            "# TYPE creak_storage_duration_seconds summary\n"
@@ -293,9 +292,8 @@ struct HttpServer::Impl {
     json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
     if (body.is_discarded() || !body.is_object())
       return refuse(res, ErrorCode::kInvalidRequest, "The body must be a JSON object.");
-    const std::string_view type = std::visit(
-        [](const auto& r) { return std::string_view(r.kType); },
-        variant_at(type_index));
+    const std::string_view type =
+        std::visit([](const auto& r) { return std::string_view(r.kType); }, variant_at(type_index));
     if (auto it = body.find("type"); it != body.end() && *it != type)
       return refuse(res, ErrorCode::kInvalidRequest, "The body's type does not match the route.");
     body["type"] = type;
@@ -337,8 +335,8 @@ struct HttpServer::Impl {
     // A failure of the store or of the server is the operator's business: its details go to the
     // log, and the client learns only what happened and that it may try again.
     if (auto* error = std::get_if<Error>(&result);
-        error && (error->code == ErrorCode::kStorageError ||
-                  error->code == ErrorCode::kInternalError)) {
+        error &&
+        (error->code == ErrorCode::kStorageError || error->code == ErrorCode::kInternalError)) {
       if (options.log) options.log(req.path + " failed: " + error->message);
       error->message = error->code == ErrorCode::kStorageError
                            ? "The back end could not reach its storage; try again later."
@@ -353,7 +351,8 @@ struct HttpServer::Impl {
       Request out;
       (void)((I == index ? (out.emplace<I>(), true) : false) || ...);
       return out;
-    }(std::make_index_sequence<std::variant_size_v<Request>>());
+    }
+    (std::make_index_sequence<std::variant_size_v<Request>>());
   }
 
   void serve_file(const httplib::Request& req, httplib::Response& res) {
@@ -373,15 +372,14 @@ struct HttpServer::Impl {
       return;
     }
     const auto& sent = zipped ? gz : file;
-    const std::string etag = "\"" + std::to_string(data.size()) + "-" +
-                             std::to_string(std::filesystem::last_write_time(sent, ec)
-                                                .time_since_epoch()
-                                                .count()) +
-                             (zipped ? "-gz\"" : "\"");
+    const std::string etag =
+        "\"" + std::to_string(data.size()) + "-" +
+        std::to_string(std::filesystem::last_write_time(sent, ec).time_since_epoch().count()) +
+        (zipped ? "-gz\"" : "\"");
     res.set_header("ETag", etag);
     res.set_header("Vary", "Accept-Encoding");
-    res.set_header("Cache-Control", file.extension() == ".html" ? "no-cache"
-                                                                : "public, max-age=3600");
+    res.set_header("Cache-Control",
+                   file.extension() == ".html" ? "no-cache" : "public, max-age=3600");
     if (zipped) res.set_header("Content-Encoding", "gzip");
     if (req.get_header_value("If-None-Match") == etag) {
       res.status = 304;
@@ -396,10 +394,9 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   Impl& m = *impl_;
   const bool tls = !m.options.tls_cert.empty() || !m.options.tls_key.empty();
   if (tls) {
-    auto ssl = std::make_unique<httplib::SSLServer>(m.options.tls_cert.c_str(),
-                                                    m.options.tls_key.c_str());
-    if (!ssl->is_valid())
-      throw std::runtime_error("the TLS certificate or key cannot be used");
+    auto ssl =
+        std::make_unique<httplib::SSLServer>(m.options.tls_cert.c_str(), m.options.tls_key.c_str());
+    if (!ssl->is_valid()) throw std::runtime_error("the TLS certificate or key cannot be used");
     m.server = std::move(ssl);
   } else {
     m.server = std::make_unique<httplib::Server>();
@@ -414,7 +411,8 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
 
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((m.routes[http_route_of(std::variant_alternative_t<I, Request>::kType)] = I), ...);
-  }(std::make_index_sequence<std::variant_size_v<Request>>());
+  }
+  (std::make_index_sequence<std::variant_size_v<Request>>());
 
   s.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("ok\n", "text/plain; charset=utf-8");
@@ -431,15 +429,14 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
     m.record(req.path, res, std::chrono::duration<double>(Clock::now() - start).count());
   });
   if (!m.options.web_root.empty())
-    s.Get(R"(/.*)", [&m](const httplib::Request& req, httplib::Response& res) {
-      m.serve_file(req, res);
-    });
+    s.Get(R"(/.*)",
+          [&m](const httplib::Request& req, httplib::Response& res) { m.serve_file(req, res); });
   s.set_error_handler([&m](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
     if (res.status == 413) {
-      m.refuse(res, ErrorCode::kInvalidRequest,
-               "The body is larger than " + std::to_string(m.options.limits.max_body_bytes) +
-                   " bytes.");
+      m.refuse(
+          res, ErrorCode::kInvalidRequest,
+          "The body is larger than " + std::to_string(m.options.limits.max_body_bytes) + " bytes.");
       res.status = 413;
       if (m.routes.count(req.path)) m.record(req.path, res, 0);
     } else if (res.status == 404) {
@@ -463,10 +460,9 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     m.listening = sock;
   });
-  m.port = m.options.port == 0 ? s.bind_to_any_port(m.options.host)
-                               : (s.bind_to_port(m.options.host, m.options.port)
-                                      ? m.options.port
-                                      : -1);
+  m.port = m.options.port == 0
+               ? s.bind_to_any_port(m.options.host)
+               : (s.bind_to_port(m.options.host, m.options.port) ? m.options.port : -1);
   if (m.port < 0)
     throw std::runtime_error("cannot listen on " + m.options.host + ":" +
                              std::to_string(m.options.port));

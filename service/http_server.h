@@ -35,8 +35,8 @@ struct HttpLimits {
 
 struct HttpOptions {
   std::string host = "127.0.0.1";
-  int port = 8080;  // 0 picks a free port
-  std::filesystem::path web_root;  // empty: no files are served
+  int port = 8080;                          // 0 picks a free port
+  std::filesystem::path web_root;           // empty: no files are served
   std::filesystem::path tls_cert, tls_key;  // both set: HTTPS
   HttpLimits limits;
   // Load balancers in front of the server, by address. Only a request from one of them has its

@@ -35,10 +35,10 @@ class ServerKey {
 
 // What a session ticket vouches for.
 struct TicketClaims {
-  std::int64_t player = 0;     // the account's row
-  std::int64_t login = 0;      // the account's login count when the session began
-  std::int64_t issued_ms = 0;  // Unix time of signing
-  std::int64_t expires_ms = 0; // 0: never
+  std::int64_t player = 0;      // the account's row
+  std::int64_t login = 0;       // the account's login count when the session began
+  std::int64_t issued_ms = 0;   // Unix time of signing
+  std::int64_t expires_ms = 0;  // 0: never
   std::string title_id;
   std::string player_id;
   bool operator==(const TicketClaims&) const = default;

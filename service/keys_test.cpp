@@ -10,9 +10,9 @@ const ServerKey kOtherKey = *ServerKey::from_hex(std::string(64, 'b'));
 
 TEST(ServerKey, ReadsExactlySixtyFourHexDigits) {
   EXPECT_TRUE(ServerKey::from_hex("  " + std::string(64, 'F') + "\n"));
-  for (const std::string& bad : {std::string(), std::string(63, 'a'), std::string(66, 'a'),
-                                std::string(63, 'a') + "g", std::string(32, 'a') + " " +
-                                std::string(31, 'a')}) {
+  for (const std::string& bad :
+       {std::string(), std::string(63, 'a'), std::string(66, 'a'), std::string(63, 'a') + "g",
+        std::string(32, 'a') + " " + std::string(31, 'a')}) {
     EXPECT_FALSE(ServerKey::from_hex(bad)) << bad;
   }
   EXPECT_NE(ServerKey::random().bytes(), ServerKey::random().bytes());
@@ -34,9 +34,9 @@ TEST(TicketSigner, AcceptsOnlyWhatItsKeySigned) {
     forged[i] = forged[i] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(signer.verify(forged)) << i;
   }
-  for (const std::string& bad : {std::string(), std::string("."), std::string("abc"),
-                                ticket.substr(0, ticket.find('.')), ticket + "A",
-                                ticket.substr(0, ticket.size() - 1)}) {
+  for (const std::string& bad :
+       {std::string(), std::string("."), std::string("abc"), ticket.substr(0, ticket.find('.')),
+        ticket + "A", ticket.substr(0, ticket.size() - 1)}) {
     EXPECT_FALSE(signer.verify(bad)) << bad;
   }
   EXPECT_THROW(TicketSigner{ServerKey{}}, std::invalid_argument);
@@ -48,11 +48,11 @@ TEST(IdentifierHash, DependsOnKeyTitleProviderAndIdentifier) {
   EXPECT_EQ(base, identifier_hash(kKey, "CREAK", "CustomId", "device-1"));
   EXPECT_EQ(base.find("device"), std::string::npos);
   for (const std::string& other : {identifier_hash(kOtherKey, "CREAK", "CustomId", "device-1"),
-                                  identifier_hash(kKey, "CREAKX", "CustomId", "device-1"),
-                                  identifier_hash(kKey, "CREAK", "AndroidDevice", "device-1"),
-                                  identifier_hash(kKey, "CREAK", "CustomId", "device-2"),
-                                  // a shifted boundary between the parts is a different triple
-                                  identifier_hash(kKey, "CREAKC", "ustomId", "device-1")}) {
+                                   identifier_hash(kKey, "CREAKX", "CustomId", "device-1"),
+                                   identifier_hash(kKey, "CREAK", "AndroidDevice", "device-1"),
+                                   identifier_hash(kKey, "CREAK", "CustomId", "device-2"),
+                                   // a shifted boundary between the parts is a different triple
+                                   identifier_hash(kKey, "CREAKC", "ustomId", "device-1")}) {
     EXPECT_NE(other, base);
   }
   EXPECT_NE(key_check(kKey), key_check(kOtherKey));

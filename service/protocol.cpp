@@ -41,8 +41,8 @@ struct adl_serializer<service::Timestamp> {
   // Milliseconds since the Unix epoch.
   static void to_json(json& j, const service::Timestamp& t) { j = t.time_since_epoch().count(); }
   static void from_json(const json& j, service::Timestamp& t) {
-    t = service::Timestamp(std::chrono::milliseconds(
-        service::whole_number<std::int64_t>(j, "a time")));
+    t = service::Timestamp(
+        std::chrono::milliseconds(service::whole_number<std::int64_t>(j, "a time")));
   }
 };
 }  // namespace nlohmann
@@ -169,8 +169,11 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UserDataRecord, value, last_upda
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetUserDataAnswer, player_id, data)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PlayerProfile, player_id, display_name, origination)
 void to_json(json& j, const LeaderboardEntry& e) {
-  j = {{"display_name", e.display_name}, {"player_id", e.player_id}, {"position", e.position},
-       {"stat_value", e.stat_value}, {"profile", e.profile}};
+  j = {{"display_name", e.display_name},
+       {"player_id", e.player_id},
+       {"position", e.position},
+       {"stat_value", e.stat_value},
+       {"profile", e.profile}};
 }
 void from_json(const json& j, LeaderboardEntry& e) {
   e = {};

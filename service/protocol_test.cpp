@@ -70,8 +70,7 @@ TEST(Protocol, WireFormNamesTypesAndEnumsByText) {
   EXPECT_EQ(answer_from_json(none), Answer(GetLeaderboardAnswer{}));
   const auto empty = to_json(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}});
   EXPECT_TRUE(empty["leaderboard"].is_array());
-  EXPECT_EQ(answer_from_json(empty),
-            Answer(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}}));
+  EXPECT_EQ(answer_from_json(empty), Answer(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}}));
   EXPECT_EQ(to_json(Error{ErrorCode::kUnknownTitle, "m"})["code"], "UnknownTitle");
 }
 

@@ -100,9 +100,9 @@ struct Statements {
         note_creation(
             db.prepare("INSERT INTO account_creations (address, created_at) VALUES (?1, ?2)")),
         forget_creations(db.prepare("DELETE FROM account_creations WHERE created_at <= ?1")),
-        user_data_use(db.prepare(
-            "SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) +"
-            " length(CAST(value AS BLOB))), 0) FROM user_data WHERE player = ?1")),
+        user_data_use(
+            db.prepare("SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) +"
+                       " length(CAST(value AS BLOB))), 0) FROM user_data WHERE player = ?1")),
         set_display_name(db.prepare("UPDATE players SET display_name = ?2 WHERE id = ?1")),
         find_player(db.prepare("SELECT id FROM players WHERE player_id = ?1 AND title_id = ?2")),
         all_user_data(db.prepare("SELECT key, value, permission, updated_at FROM user_data"
@@ -149,7 +149,7 @@ struct Statements {
   Statement one_user_data;
   Statement upsert_user_data;
   Statement delete_user_data;
-  Statement next_statistic_seq;  // creates the statistic on first use
+  Statement next_statistic_seq;      // creates the statistic on first use
   Statement upsert_statistic_value;  // the last value reported
   Statement raise_statistic_value;   // the largest value reported
   Statement find_statistic;
@@ -165,8 +165,9 @@ void hash_identifiers(sqlite::Database& db, const ServerKey& key) {
   auto all = db.prepare("SELECT title_id, provider, external_id FROM identities");
   while (all.step()) rows.push_back({all.column_text(0), all.column_text(1), all.column_text(2)});
   all.reset();
-  auto update = db.prepare("UPDATE identities SET external_id = ?4"
-                           " WHERE title_id = ?1 AND provider = ?2 AND external_id = ?3");
+  auto update = db.prepare(
+      "UPDATE identities SET external_id = ?4"
+      " WHERE title_id = ?1 AND provider = ?2 AND external_id = ?3");
   for (const Row& r : rows) {
     update
         .bind_all(r.title_id, r.provider, r.external_id,
@@ -306,7 +307,8 @@ struct Service::Impl {
     const bool found = find.step();
     const std::int64_t logins = found ? find.column_int(0) : 0;
     find.reset();
-    if (!found || logins - claims->login >= static_cast<std::int64_t>(limits.max_sessions_per_player)) {
+    if (!found ||
+        logins - claims->login >= static_cast<std::int64_t>(limits.max_sessions_per_player)) {
       return fail(ErrorCode::kNotLoggedIn,
                   "The session ticket is missing or no longer valid; log in first");
     }
@@ -378,9 +380,9 @@ struct Service::Impl {
     const std::int64_t at = now_ms();
     const std::string stored_id = identifier_hash(*id_key, id.title_id, provider, id.external_id);
     // Addresses are kept only as keyed hashes too.
-    const std::string address =
-        client_address.empty() ? std::string()
-                               : identifier_hash(*id_key, "", "address", client_address);
+    const std::string address = client_address.empty()
+                                    ? std::string()
+                                    : identifier_hash(*id_key, "", "address", client_address);
     const std::string_view model = id.device_model ? *id.device_model : std::string_view();
     const std::string_view os = id.os ? *id.os : std::string_view();
 
@@ -403,8 +405,7 @@ struct Service::Impl {
       if (!may_create_account(address, at)) {
         return fail(ErrorCode::kLimitExceeded,
                     "Too many accounts were created from this address in the last hour; at most " +
-                        std::to_string(limits.max_accounts_per_address_per_hour) +
-                        " are allowed");
+                        std::to_string(limits.max_accounts_per_address_per_hour) + " are allowed");
       }
       session = create_player(id.title_id, provider, at);
       statements.insert_identity
@@ -587,9 +588,10 @@ struct Service::Impl {
       const std::int64_t id = next.column_int(0);
       const std::int64_t seq = next.column_int(1);
       next.reset();
-      Statement& store = aggregation(session.title_id, statistic.statistic_name) == Aggregation::kMax
-                             ? statements.raise_statistic_value
-                             : statements.upsert_statistic_value;
+      Statement& store =
+          aggregation(session.title_id, statistic.statistic_name) == Aggregation::kMax
+              ? statements.raise_statistic_value
+              : statements.upsert_statistic_value;
       store.bind_all(id, session.player, static_cast<std::int64_t>(statistic.value), seq).run();
     }
     transaction.commit();

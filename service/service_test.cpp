@@ -388,9 +388,8 @@ TEST_F(ServiceTest, AStatisticNoOneHasPostedAnswersWithNoListAtAll) {
 }
 
 TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) {
-  Service service(Config{":memory:",
-                         {{"creak", {}, {{"TotalScore", Aggregation::kMax}}}, {"other", {}}},
-                         {}});
+  Service service(
+      Config{":memory:", {{"creak", {}, {{"TotalScore", Aggregation::kMax}}}, {"other", {}}}, {}});
   auto login = [&](const std::string& title) {
     return std::get<LoginAnswer>(
         service.handle({"", LoginWithCustomIdRequest{title, "ann", true}}));
@@ -398,8 +397,8 @@ TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) 
   auto value_after = [&](const LoginAnswer& who, const std::string& stat,
                          std::vector<std::int32_t> reports) {
     for (std::int32_t v : reports)
-      EXPECT_TRUE(std::holds_alternative<UpdatePlayerStatisticsAnswer>(service.handle(
-          {who.session_ticket, UpdatePlayerStatisticsRequest{{{stat, v, 0}}}})));
+      EXPECT_TRUE(std::holds_alternative<UpdatePlayerStatisticsAnswer>(
+          service.handle({who.session_ticket, UpdatePlayerStatisticsRequest{{{stat, v, 0}}}})));
     auto answer = std::get<GetLeaderboardAnswer>(
         service.handle({who.session_ticket, GetLeaderboardRequest{stat, 0, 100}}));
     return answer.leaderboard.value().at(0).stat_value;
@@ -414,8 +413,8 @@ TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) 
   const Case cases[] = {
       {creak, "TotalScore", {100, 0}, 100},  // a stale report never lowers the best
       {creak, "TotalScore", {150, 120}, 150},
-      {creak, "Kills", {100, 0}, 0},          // any other statistic keeps the last
-      {other, "TotalScore", {100, 40}, 40},   // and so does another title's
+      {creak, "Kills", {100, 0}, 0},         // any other statistic keeps the last
+      {other, "TotalScore", {100, 40}, 40},  // and so does another title's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stat);

@@ -115,7 +115,10 @@ TEST(SessionTicket, InstancesSharingAKeyAcceptEachOthersTickets) {
   EXPECT_EQ(data.data.at("GameData").value, "{\"Coins\":3}");
 
   // A ticket outlives the instance that signed it, but not a change of key.
-  { Service again(config(path, kKey)); EXPECT_TRUE(accepted(again, ann.session_ticket)); }
+  {
+    Service again(config(path, kKey));
+    EXPECT_TRUE(accepted(again, ann.session_ticket));
+  }
   Service unkeyed(config(":memory:"));
   EXPECT_FALSE(accepted(unkeyed, ann.session_ticket));
 }
@@ -163,10 +166,16 @@ TEST(LoginIdentifier, ADatabaseRefusesAnotherKey) {
   TempDir dir;
   const std::string keyed = dir.file("keyed.sqlite");
   const std::string unkeyed = dir.file("unkeyed.sqlite");
-  { Service service(config(keyed, kKey)); login(service, "ann"); }
-  { Service service(config(unkeyed)); login(service, "bob"); }
-  for (const auto& [path, key] : {std::pair{keyed, kOtherKey}, std::pair{keyed, ServerKey()},
-                                  std::pair{unkeyed, kKey}}) {
+  {
+    Service service(config(keyed, kKey));
+    login(service, "ann");
+  }
+  {
+    Service service(config(unkeyed));
+    login(service, "bob");
+  }
+  for (const auto& [path, key] :
+       {std::pair{keyed, kOtherKey}, std::pair{keyed, ServerKey()}, std::pair{unkeyed, kKey}}) {
     EXPECT_THROW(Service(config(path, key)), std::runtime_error) << path;
   }
   // Without a key the database keeps its own, so logins survive a restart.

@@ -154,7 +154,8 @@ service::Limits service_limits(const ServerOptions& options) {
   service::Limits limits;
   limits.ticket_lifetime = options.ticket_lifetime;
   limits.ticket_renewal_age = std::min<std::chrono::seconds>(
-      std::chrono::hours(1), std::chrono::duration_cast<std::chrono::seconds>(options.ticket_lifetime) / 4);
+      std::chrono::hours(1),
+      std::chrono::duration_cast<std::chrono::seconds>(options.ticket_lifetime) / 4);
   limits.max_accounts_per_address_per_hour = options.accounts_per_hour;
   return limits;
 }
@@ -197,8 +198,8 @@ server: it stops accepting, finishes the requests in flight and closes the datab
 }
 
 bool parse_server_options(const std::vector<std::string>& args,
-                          const std::function<const char*(const char*)>& getenv,
-                          ServerOptions& out, bool& help, std::string& error) {
+                          const std::function<const char*(const char*)>& getenv, ServerOptions& out,
+                          bool& help, std::string& error) {
   help = false;
   for (const Option& option : options())
     if (const char* value = getenv(option.env)) {

@@ -34,7 +34,7 @@ std::string server_usage();
 // Reads the environment through `getenv`, then the arguments. Returns false with `error` set on
 // a bad option; `help` is set when --help was asked for.
 bool parse_server_options(const std::vector<std::string>& args,
-                          const std::function<const char*(const char*)>& getenv,
-                          ServerOptions& out, bool& help, std::string& error);
+                          const std::function<const char*(const char*)>& getenv, ServerOptions& out,
+                          bool& help, std::string& error);
 
 }  // namespace server_app

@@ -93,10 +93,10 @@ TEST_F(HttpServerTest, RefusedCallsSayWhyWithAStatusToMatch) {
       {"a forged ticket", "/v1/UpdateUserData", save.dump(), ticket + "x", 401, "NotLoggedIn"},
       {"no such call", "/v1/DropTables", "{}", ticket, 400, "InvalidRequest"},
       {"not JSON", "/v1/UpdateUserData", "{nope", ticket, 400, "InvalidRequest"},
-      {"another call's type", "/v1/UpdateUserData", R"({"type":"GetUserDataRequest"})", ticket,
-       400, "InvalidRequest"},
-      {"a field of the wrong kind", "/v1/GetLeaderboard", R"({"max_results":"all"})", ticket,
-       400, "InvalidRequest"},
+      {"another call's type", "/v1/UpdateUserData", R"({"type":"GetUserDataRequest"})", ticket, 400,
+       "InvalidRequest"},
+      {"a field of the wrong kind", "/v1/GetLeaderboard", R"({"max_results":"all"})", ticket, 400,
+       "InvalidRequest"},
   };
   for (const Case& c : cases) {
     httplib::Headers headers;
@@ -127,9 +127,9 @@ TEST_F(HttpServerTest, BodiesOverTheLimitAndLoginFloodsAreRefused) {
   std::vector<int> statuses;
   std::string retry_after;
   for (int i = 0; i < 5; ++i) {
-    auto res = post("/v1/LoginWithCustomId", {{"title_id", "CREAK"},
-                                              {"custom_id", "p" + std::to_string(i)},
-                                              {"create_account", true}});
+    auto res = post(
+        "/v1/LoginWithCustomId",
+        {{"title_id", "CREAK"}, {"custom_id", "p" + std::to_string(i)}, {"create_account", true}});
     ASSERT_TRUE(res);
     statuses.push_back(res->status);
     if (res->status == 429) {
@@ -156,10 +156,10 @@ TEST(HttpServerQuota, AccountsPerAddressAreCountedFromThePeersAddress) {
     std::vector<int> statuses;
     std::string message;
     for (const char* id : {"a", "b", "c", "a"}) {
-      auto res = http.Post("/v1/LoginWithCustomId",
-                           json{{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}}
-                               .dump(),
-                           "application/json");
+      auto res =
+          http.Post("/v1/LoginWithCustomId",
+                    json{{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}}.dump(),
+                    "application/json");
       ASSERT_TRUE(res);
       statuses.push_back(res->status);
       if (res->status != 200) message = json::parse(res->body).value("message", "");
@@ -222,10 +222,10 @@ TEST(HttpServerStorage, AStorageFailureTellsTheClientNoInternals) {
   {
     httplib::Client http("127.0.0.1", server.port());
     http.set_read_timeout(30s);
-    auto login = http.Post("/v1/LoginWithCustomId",
-                           json{{"title_id", "CREAK"}, {"custom_id", "ann"}, {"create_account", true}}
-                               .dump(),
-                           "application/json");
+    auto login = http.Post(
+        "/v1/LoginWithCustomId",
+        json{{"title_id", "CREAK"}, {"custom_id", "ann"}, {"create_account", true}}.dump(),
+        "application/json");
     ASSERT_TRUE(login && login->status == 200);
     const std::string ticket = json::parse(login->body).value("session_ticket", "");
     service::sqlite::Database other(path);
@@ -270,17 +270,17 @@ TEST(HttpServerProxy, OnlyATrustedProxyNamesTheClient) {
       int n = 0;
       for (const char* forwarded :
            {"198.51.100.1", "198.51.100.2", "203.0.113.9, 198.51.100.1, 10.0.0.5"}) {
-        auto res = http.Post(
-            "/v1/LoginWithCustomId", {{"X-Forwarded-For", forwarded}},
-            json{{"title_id", "CREAK"}, {"custom_id", "p" + std::to_string(n++)},
-                 {"create_account", true}}
-                .dump(),
-            "application/json");
+        auto res = http.Post("/v1/LoginWithCustomId", {{"X-Forwarded-For", forwarded}},
+                             json{{"title_id", "CREAK"},
+                                  {"custom_id", "p" + std::to_string(n++)},
+                                  {"create_account", true}}
+                                 .dump(),
+                             "application/json");
         ASSERT_TRUE(res);
         statuses.push_back(res->status);
       }
-      EXPECT_EQ(statuses, trusting ? (std::vector<int>{200, 200, 429})
-                                   : (std::vector<int>{200, 429, 429}));
+      EXPECT_EQ(statuses,
+                trusting ? (std::vector<int>{200, 200, 429}) : (std::vector<int>{200, 429, 429}));
     }
     server.stop();
     serving.join();
@@ -381,19 +381,20 @@ TEST(ServerOptions, EnvironmentThenCommandLine) {
     dir.write("key", std::string(64, 'e') + "\n");
     dir.write("short", "abcd");
     server_app::ServerOptions keyed;
-    ASSERT_TRUE(server_app::parse_server_options(
-        {"--key-file", (dir.path() / "key").string(), "--ticket-hours", "2",
-         "--accounts-per-hour", "5"},
-        none, keyed, help, error))
+    ASSERT_TRUE(
+        server_app::parse_server_options({"--key-file", (dir.path() / "key").string(),
+                                          "--ticket-hours", "2", "--accounts-per-hour", "5"},
+                                         none, keyed, help, error))
         << error;
-    EXPECT_EQ(keyed.server_key.bytes(), service::ServerKey::from_hex(std::string(64, 'e'))->bytes());
+    EXPECT_EQ(keyed.server_key.bytes(),
+              service::ServerKey::from_hex(std::string(64, 'e'))->bytes());
     const service::Limits limits = server_app::service_limits(keyed);
     EXPECT_EQ(limits.ticket_lifetime, std::chrono::hours(2));
     EXPECT_EQ(limits.ticket_renewal_age, std::chrono::minutes(30));
     EXPECT_EQ(limits.max_accounts_per_address_per_hour, 5u);
     server_app::ServerOptions proxied;
-    ASSERT_TRUE(server_app::parse_server_options({"--trusted-proxies", "10.0.0.1,,10.0.0.2"},
-                                                 none, proxied, help, error));
+    ASSERT_TRUE(server_app::parse_server_options({"--trusted-proxies", "10.0.0.1,,10.0.0.2"}, none,
+                                                 proxied, help, error));
     EXPECT_EQ(proxied.http.trusted_proxies, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
     EXPECT_FALSE(server_app::parse_server_options({"--key-file", (dir.path() / "short").string()},
                                                   none, keyed, help, error));
@@ -445,7 +446,8 @@ TEST(CreakServer, SigtermDuringSavesLosesNoAcknowledgedSave) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", port);
       auto login = client.Post("/v1/LoginWithCustomId",
-                               json{{"title_id", "CREAK"}, {"custom_id", "c" + std::to_string(c)},
+                               json{{"title_id", "CREAK"},
+                                    {"custom_id", "c" + std::to_string(c)},
                                     {"create_account", true}}
                                    .dump(),
                                "application/json");
@@ -475,8 +477,7 @@ TEST(CreakServer, SigtermDuringSavesLosesNoAcknowledgedSave) {
         {"", service::LoginWithCustomIdRequest{"CREAK", "c" + std::to_string(c), false}});
     auto* answer = std::get_if<service::LoginAnswer>(&login);
     ASSERT_TRUE(answer);
-    service::Answer data =
-        reopened.handle({answer->session_ticket, service::GetUserDataRequest{}});
+    service::Answer data = reopened.handle({answer->session_ticket, service::GetUserDataRequest{}});
     auto* got = std::get_if<service::GetUserDataAnswer>(&data);
     ASSERT_TRUE(got);
     ASSERT_TRUE(got->data.count("GameData"));

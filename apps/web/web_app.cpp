@@ -49,8 +49,8 @@ struct WebServices {
   WebServices(engine::World& world, const fs::path& data_dir, const fs::path& content_dir) {
     try {
       device = std::make_unique<sdk::device::Device>(data_dir);
-      online = std::make_unique<game::OnlineServices>(
-          std::make_unique<platform::FetchTransport>(), *device);
+      online = std::make_unique<game::OnlineServices>(std::make_unique<platform::FetchTransport>(),
+                                                      *device);
       game::set_online_services(online.get());
       engine::log::info("The back end is this page's server");
     } catch (const std::exception& e) {
@@ -100,13 +100,17 @@ void frame(void*) {
   app.touch->after_frame();
   if (app.first_frame) {
     app.first_frame = false;
-    EM_ASM({ if (Module.creakFirstFrame) Module.creakFirstFrame(); });
+    EM_ASM({
+      if (Module.creakFirstFrame) Module.creakFirstFrame();
+    });
   }
   std::fflush(stdout);
   if (world.quit_requested()) {
     emscripten_cancel_main_loop();
     app.runner->shut_down();
-    EM_ASM({ if (Module.creakQuit) Module.creakQuit(); });
+    EM_ASM({
+      if (Module.creakQuit) Module.creakQuit();
+    });
   }
 }
 
@@ -138,11 +142,15 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*) 
     // The game's time and sound stop while nobody sees the tab.
     app.hidden = true;
     app.touch->release_all();
-    EM_ASM({ if (typeof AL !== 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.suspend(); });
+    EM_ASM({
+      if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
+    });
   } else if (!event->hidden && app.hidden) {
     app.hidden = false;
     app.runner->world().set_clock(std::make_unique<engine::WallClock>());
-    EM_ASM({ if (typeof AL !== 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume(); });
+    EM_ASM({
+      if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+    });
   }
   return EM_FALSE;
 }
@@ -160,7 +168,9 @@ EMSCRIPTEN_KEEPALIVE void creak_web_back() {
 
 // The first touch: browsers start sound only from a person's gesture.
 EMSCRIPTEN_KEEPALIVE void creak_web_resume_sound() {
-  EM_ASM({ if (typeof AL !== 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume(); });
+  EM_ASM({
+    if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+  });
 }
 
 // Called by the page once the stored files are back from the browser's storage.
@@ -191,8 +201,7 @@ void start() {
   std::vector<std::string> notes;
   platform::FontSet fonts = platform::load_default_fonts(notes);
   for (const std::string& note : notes) say(note);
-  auto renderer =
-      platform::GlRenderer::create(app.window->dialect(), std::move(fonts), error);
+  auto renderer = platform::GlRenderer::create(app.window->dialect(), std::move(fonts), error);
   if (!renderer) {
     say("cannot draw with " + app.window->renderer_name() + ": " + error);
     return;
@@ -235,6 +244,8 @@ void start() {
 
 int main() {
   // The page mounts the browser's storage and calls creak_web_start once it is read.
-  EM_ASM({ if (Module.creakReady) Module.creakReady(); });
+  EM_ASM({
+    if (Module.creakReady) Module.creakReady();
+  });
   return 0;
 }

@@ -523,7 +523,8 @@ void Animator::cross_fade(std::string_view state, float duration) {
 void Animator::set_trigger_record_limit(std::size_t limit) {
   record_limit_ = limit;
   std::vector<TriggerRecord> kept = triggers_set();
-  if (kept.size() > limit) kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(limit));
+  if (kept.size() > limit)
+    kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(limit));
   record_ = std::move(kept);
   record_oldest_ = 0;
 }

@@ -65,9 +65,9 @@ class InlineFunction<R(Args...), Capacity> {
     void (*destroy)(void*);
   };
   template <class D>
-  static constexpr bool kInline = sizeof(D) <= Capacity &&
-                                  alignof(D) <= alignof(std::max_align_t) &&
-                                  std::is_nothrow_move_constructible_v<D>;
+  static constexpr bool kInline =
+      sizeof(D) <= Capacity &&
+      alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
   template <class D>
   static constexpr Ops kInlineOps = {
       [](void* p, Args&&... a) -> R { return (*static_cast<D*>(p))(std::forward<Args>(a)...); },
@@ -93,8 +93,8 @@ class InlineFunction<R(Args...), Capacity> {
     ops_ = nullptr;
   }
 
-  alignas(std::max_align_t) unsigned char buffer_[Capacity < sizeof(void*) ? sizeof(void*)
-                                                                           : Capacity];
+  alignas(
+      std::max_align_t) unsigned char buffer_[Capacity < sizeof(void*) ? sizeof(void*) : Capacity];
   const Ops* ops_ = nullptr;
 };
 

@@ -43,14 +43,34 @@ TEST_F(TransformTest, ChangesReachTheDescendantsAndNothingElse) {
   };
   const std::vector<Step> steps = {
       {"reading", [&] { (void)leaf.position(); }, false, false, false, false},
-      {"root moved", [&] { root.set_position({2, 0, 0}); }, true, true, true, false},
-      {"root moved again", [&] { root.translate({1, 0, 0}); }, true, true, true, false},
+      {"root moved",
+       [&] {
+         root.set_position({2, 0, 0});
+       },
+       true, true, true, false},
+      {"root moved again",
+       [&] {
+         root.translate({1, 0, 0});
+       },
+       true, true, true, false},
       {"mid turned", [&] { mid.set_local_rotation(Quat::euler(0, 90, 0)); }, false, true, true,
        false},
-      {"leaf scaled", [&] { leaf.set_local_scale({2, 2, 2}); }, false, false, true, false},
-      {"mid rotated by euler", [&] { mid.rotate({0, 0, 30}); }, false, true, true, false},
+      {"leaf scaled",
+       [&] {
+         leaf.set_local_scale({2, 2, 2});
+       },
+       false, false, true, false},
+      {"mid rotated by euler",
+       [&] {
+         mid.rotate({0, 0, 30});
+       },
+       false, true, true, false},
       {"leaf reparented", [&] { leaf.set_parent(&other); }, false, false, true, false},
-      {"other looks somewhere", [&] { other.look_at({0, 0, 0}); }, false, false, true, true},
+      {"other looks somewhere",
+       [&] {
+         other.look_at({0, 0, 0});
+       },
+       false, false, true, true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);

@@ -34,9 +34,7 @@ class CharacterController : public Collider {
   // Always upright, whatever the object's rotation; radius scales with the larger of the
   // object's x and z scale, height with its y scale.
   physics::Shape world_shape() const override;
-  ShapeKey shape_key() const override {
-    return {centre.x, centre.y, centre.z, radius, height};
-  }
+  ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, radius, height}; }
 
   // Moves by `motion` (world units) against the solid colliders on every layer; returns the
   // collision flags (physics::kCollidedSides, kCollidedAbove, kCollidedBelow).

@@ -156,8 +156,9 @@ class Mover {
   MoveResult& result_;
 };
 
-void run(const CollisionWorld& world, const Capsule& start, Vec3 delta, const MoveSettings& settings,
-         bool allow_step, bool& stepped_onto_steep, MoveScratch& scratch, MoveResult& result) {
+void run(const CollisionWorld& world, const Capsule& start, Vec3 delta,
+         const MoveSettings& settings, bool allow_step, bool& stepped_onto_steep,
+         MoveScratch& scratch, MoveResult& result) {
   Mover m(world, settings, start, delta, scratch.candidates, result);
   m.depenetrate();
   Vec3 horizontal{delta.x, 0, delta.z};

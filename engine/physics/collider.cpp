@@ -86,9 +86,7 @@ void Rigidbody::move_position(Vec3 position) {
   transform().set_position(position);
 }
 
-void Rigidbody::move_rotation(Quat rotation) {
-  transform().set_rotation(rotation);
-}
+void Rigidbody::move_rotation(Quat rotation) { transform().set_rotation(rotation); }
 
 void Rigidbody::engine_enabled() {
   has_last_ = false;

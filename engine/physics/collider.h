@@ -53,7 +53,9 @@ class BoxCollider : public Collider {
 
   static void describe(TypeBuilder<BoxCollider>& t);
   physics::Shape world_shape() const override;
-  ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, size.x, size.y, size.z}; }
+  ShapeKey shape_key() const override {
+    return {centre.x, centre.y, centre.z, size.x, size.y, size.z};
+  }
 };
 
 class SphereCollider : public Collider {
@@ -73,7 +75,9 @@ class CapsuleCollider : public Collider {
 
   static void describe(TypeBuilder<CapsuleCollider>& t);
   physics::Shape world_shape() const override;
-  ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, radius, height, static_cast<float>(direction)}; }
+  ShapeKey shape_key() const override {
+    return {centre.x, centre.y, centre.z, radius, height, static_cast<float>(direction)};
+  }
 };
 
 // A kinematic body: it moves only when code or an agent moves its object. What it adds is

@@ -70,8 +70,14 @@ void PhysicsSystem::add(Collider& c) {
   int layer = c.game_object().layer();
   physics::ColliderId id = world_.add(c.world_shape(), layer, c.is_trigger);
   if (entries_.size() <= id) entries_.resize(id + 1);
-  entries_[id] = {&c,   &c.transform(), next_sequence_++, body_of(c), c.transform().change_count(),
-                  c.shape_key(), layer, c.is_trigger};
+  entries_[id] = {&c,
+                  &c.transform(),
+                  next_sequence_++,
+                  body_of(c),
+                  c.transform().change_count(),
+                  c.shape_key(),
+                  layer,
+                  c.is_trigger};
   c.id_ = id;
   // A controller carries the colliders below it.
   if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
@@ -151,8 +157,8 @@ void PhysicsSystem::sync(bool full) {
     bool stale = e.transform->change_count() != e.transform_changes;
     if (!stale && full) {
       const Collider& c = *e.collider;
-      stale = c.is_trigger != e.trigger || c.game_object().layer() != e.layer ||
-              c.shape_key() != e.key;
+      stale =
+          c.is_trigger != e.trigger || c.game_object().layer() != e.layer || c.shape_key() != e.key;
     }
     if (stale) update_entry(id);
   }

@@ -209,7 +209,8 @@ TEST_F(PhysicsSystemTest, CachedBodiesFollowHierarchyAndComponentChanges) {
   probe.transform().set_parent(&carrier.transform());
   carrier.add_component<Rigidbody>();
   world_.frame();
-  EXPECT_EQ(events_of("zone"), (std::vector<std::string>{"zone enter probe @2", "zone stay probe @2"}));
+  EXPECT_EQ(events_of("zone"),
+            (std::vector<std::string>{"zone enter probe @2", "zone stay probe @2"}));
 
   g_events.clear();
   probe.transform().set_parent(nullptr);  // no body any more: the overlap is over

@@ -20,8 +20,9 @@ std::atomic<long> g_allocations{0};
 void* allocate(std::size_t size, std::size_t align = 0) {
   if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
   if (size == 0) size = 1;
-  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                             : std::malloc(size);
+  void* p = align > alignof(std::max_align_t)
+                ? std::aligned_alloc(align, (size + align - 1) / align * align)
+                : std::malloc(size);
   if (!p) throw std::bad_alloc();
   return p;
 }
@@ -93,8 +94,8 @@ class Chaser : public Behaviour {
   Transform* player = nullptr;
   void update() override {
     agent->set_destination(player->position());
-    hits += physics::raycast(player->position() + Vec3{0, 0.6f, 0}, player->forward(), 3)
-                .has_value();
+    hits +=
+        physics::raycast(player->position() + Vec3{0, 0.6f, 0}, player->forward(), 3).has_value();
   }
   int hits = 0;
 };
@@ -124,8 +125,8 @@ TEST_F(SteadyFrameTest, AGameplayFrameWithMovingAgentsAllocatesNothing) {
   std::vector<Zone*> zones;
   for (int i = 0; i < 12; ++i) {
     float a = static_cast<float>(i) * 0.5236f;
-    zones.push_back(&box("zone", {4 * std::cos(a), 1, 4 * std::sin(a)}, {1, 2, 1}, true)
-                         .add_component<Zone>());
+    zones.push_back(
+        &box("zone", {4 * std::cos(a), 1, 4 * std::sin(a)}, {1, 2, 1}, true).add_component<Zone>());
   }
   auto& surface = world_.create_object("nav").add_component<NavMeshSurface>();
   surface.agent_radius = 0.4f;

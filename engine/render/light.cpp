@@ -23,15 +23,16 @@ bool Light::reaches(Vec3 point) const {
 }
 
 Mat4 Light::spot_view_projection(float near) const {
-  Mat4 view = Mat4::rotation(transform().rotation().inverse()) *
-              Mat4::translation(-transform().position());
+  Mat4 view =
+      Mat4::rotation(transform().rotation().inverse()) * Mat4::translation(-transform().position());
   float far = std::max(range(), near * 2);
   return Mat4::perspective(spot_angle(), 1, near, far) * view;
 }
 
 void Light::set_rooms(std::vector<std::string> rooms) {
   rooms_ = std::move(rooms);
-  if (auto* rs = game_object().world().find_system<RenderSystem>()) room_mask_ = rs->room_mask(rooms_);
+  if (auto* rs = game_object().world().find_system<RenderSystem>())
+    room_mask_ = rs->room_mask(rooms_);
 }
 
 void Light::engine_enabled() {

@@ -40,7 +40,8 @@ Bounds MeshRenderer::bounds() const {
 
 void MeshRenderer::set_rooms(std::vector<std::string> rooms) {
   rooms_ = std::move(rooms);
-  if (auto* rs = game_object().world().find_system<RenderSystem>()) room_mask_ = rs->room_mask(rooms_);
+  if (auto* rs = game_object().world().find_system<RenderSystem>())
+    room_mask_ = rs->room_mask(rooms_);
 }
 
 void MeshRenderer::set_static(bool on) {

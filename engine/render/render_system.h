@@ -36,9 +36,9 @@ struct DrawItem {
   float view_depth = 0;                // of the bounds' centre, for sorting
   bool cast_shadows = true;
   bool receive_shadows = true;
-  std::uint64_t rooms = 0;             // the renderer's room mask
+  std::uint64_t rooms = 0;  // the renderer's room mask
   int layer = 0;
-  int batch = -1;                      // a static batch (renderer null, model identity), or -1
+  int batch = -1;  // a static batch (renderer null, model identity), or -1
 };
 
 // Static renderers merged into one buffer: same drawn material, rooms, layer and shadow flags,
@@ -50,8 +50,8 @@ struct StaticBatch {
   int layer = 0;
   bool cast_shadows = true;
   bool receive_shadows = true;
-  Bounds bounds;                               // world space, of all members
-  std::vector<const MeshRenderer*> members;    // in the order they were switched on
+  Bounds bounds;                             // world space, of all members
+  std::vector<const MeshRenderer*> members;  // in the order they were switched on
 };
 
 // The members' meshes in world space: position, normal and texture coordinates (8 floats a

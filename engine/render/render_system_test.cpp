@@ -121,7 +121,8 @@ TEST_F(RenderSystemTest, ASpotLightsShadowProjectionCoversItsCone) {
   EXPECT_LT(below.z, 1);
   // On the cone's edge, 30 degrees off the axis, and beyond the range.
   float edge = 5 * std::tan(30 * kDegToRad);
-  EXPECT_NEAR(std::max(std::abs(ndc({1 + edge, -3, 3}).x), std::abs(ndc({1 + edge, -3, 3}).y)), 1, 1e-3);
+  EXPECT_NEAR(std::max(std::abs(ndc({1 + edge, -3, 3}).x), std::abs(ndc({1 + edge, -3, 3}).y)), 1,
+              1e-3);
   EXPECT_GT(ndc({1, -9, 3}).z, 1);
   EXPECT_LT(ndc({1, 1.99f, 3}).z, -1);  // nearer than its near plane
 }
@@ -136,8 +137,8 @@ TEST_F(RenderSystemTest, ShadowCastersAreTheOpaqueCastersInTheLightsConeAndRooms
   bulb.set_range(8);
   bulb.set_rooms({"Hall"});
   renderer("Crate", {0, 0.5f, 0});
-  renderer("Aside", {6, 0.5f, 0});                       // outside the cone
-  renderer("Deep", {0, -6, 0});                          // beyond the range
+  renderer("Aside", {6, 0.5f, 0});  // outside the cone
+  renderer("Deep", {0, -6, 0});     // beyond the range
   renderer("NoShadow", {0.5f, 0.5f, 0}).set_cast_shadows(false);
   renderer("Kitchen", {-0.5f, 0.5f, 0}).set_rooms({"Kitchen"});
   renderer("Hall", {0, 0.5f, 0.5f}).set_rooms({"Hall"});
@@ -165,10 +166,10 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   statik("B", {2, 0, 10}, wood).transform().set_local_scale({1, 2, 1});
   statik("C", {1, 0, 12}, wood);
   statik("Stone", {0, 0, 11}, stone);
-  statik("Far", {30, 0, 10}, wood);                        // another cell
+  statik("Far", {30, 0, 10}, wood);  // another cell
   statik("Kitchen", {1, 0, 11}, wood).set_rooms({"Kitchen"});
   statik("Kitchen far", {20, 0, 11}, wood).set_rooms({"Kitchen"});  // a room is one batch
-  statik("Glass", {0, 1, 10}, glass);                      // drawn back to front, alone
+  statik("Glass", {0, 1, 10}, glass);                               // drawn back to front, alone
   renderer("Moving", {0, 0, 9}).set_shared_material(&wood);
   const auto& batches = rs.static_batches();
   ASSERT_EQ(batches.size(), 4u);
@@ -180,7 +181,8 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   EXPECT_EQ(batches[3].members.size(), 2u);
   // The camera's list leaves out what the batches draw, unless asked for everything.
   std::vector<std::string> single;
-  for (const DrawItem& d : rs.draw_list(*cam, false)) single.push_back(d.renderer->game_object().name());
+  for (const DrawItem& d : rs.draw_list(*cam, false))
+    single.push_back(d.renderer->game_object().name());
   EXPECT_EQ(single, (std::vector<std::string>{"Glass", "Moving"}));
   EXPECT_EQ(rs.draw_list(*cam).size(), 7u);  // all but Far, out of view
 

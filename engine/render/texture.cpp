@@ -185,9 +185,7 @@ bool generate_texture(const TextureRecipe& r, TexturePixels& out) {
 
 std::uint64_t texture_key(const MaterialTexture& t) {
   std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&](std::uint64_t v) {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  };
+  auto mix = [&](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
   auto bits = [](float f) {
     std::uint32_t u = 0;
     std::memcpy(&u, &f, sizeof u);

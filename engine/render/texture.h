@@ -17,19 +17,19 @@ enum class TextureWrap { Repeat, Clamp };
 
 struct TextureRecipe {
   TextureKind kind = TextureKind::None;
-  Color color = Color::white();          // the main tone
-  Color color2{0.5f, 0.5f, 0.5f, 1};     // seams, grout, the second stripe, stains
-  int size = 128;                        // pixels across; a power of two from 8 to 1024
-  int count = 4;                         // boards, tiles or stripes across
+  Color color = Color::white();       // the main tone
+  Color color2{0.5f, 0.5f, 0.5f, 1};  // seams, grout, the second stripe, stains
+  int size = 128;                     // pixels across; a power of two from 8 to 1024
+  int count = 4;                      // boards, tiles or stripes across
   int seed = 1;
   static void describe(TypeBuilder<TextureRecipe>& t);
 };
 
 struct MaterialTexture {
   std::string name = "_MainTex";
-  std::string file;                      // a PNG below the build's assets; else the recipe
+  std::string file;  // a PNG below the build's assets; else the recipe
   TextureRecipe recipe;
-  Vec2 tiling{1, 1};                     // repeats per mesh (or per metre, in world space)
+  Vec2 tiling{1, 1};  // repeats per mesh (or per metre, in world space)
   Vec2 offset{0, 0};
   TextureWrap wrap = TextureWrap::Repeat;
   // Coordinates from the world position on the face's main plane instead of the mesh's own,

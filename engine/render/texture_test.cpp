@@ -105,7 +105,8 @@ TEST(Textures, KeysTellApartWhatDrawsDifferently) {
   seed.recipe.seed = 2;
   file.file = "a.png";
   file2.file = "b.png";
-  for (const MaterialTexture* t : {&clamp, &seed, &file}) EXPECT_NE(texture_key(*t), texture_key(a));
+  for (const MaterialTexture* t : {&clamp, &seed, &file})
+    EXPECT_NE(texture_key(*t), texture_key(a));
   EXPECT_NE(texture_key(file), texture_key(file2));
 }
 

@@ -145,8 +145,7 @@ void remove_stale_temporaries(const std::filesystem::path& file) {
     if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
     if (!digits.empty()) {
       const long pid = std::strtol(digits.c_str(), nullptr, 10);
-      if (pid != ::getpid() &&
-          (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+      if (pid != ::getpid() && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
         continue;
     }
     std::error_code ignored;

@@ -163,7 +163,8 @@ void MonetizationManager::RequestInterstitialAds() {
         MonetizationManager* manager = self.get();
         if (!manager) return;
         manager->unmute_after_ad(&sender);
-        if (manager->is_current_interstitial(sender)) manager->Interstitial_OnAdClosed(sender, args);
+        if (manager->is_current_interstitial(sender))
+          manager->Interstitial_OnAdClosed(sender, args);
       });
   interstitial->on_ad_opening.add([self](sdk::ads::AdObject& sender, const sdk::ads::AdEventArgs&) {
     MonetizationManager* manager = self.get();

@@ -844,8 +844,8 @@ TEST_F(ManagerWithFakes, TheWaitDoublesUpToAMinuteAndANewerLoadSupersedesAPendin
   for (const auto& line : log.texts())
     if (line.rfind("Rewarded video load failed", 0) == 0)
       waits.push_back(line.substr(line.find(" in ") + 4));
-  EXPECT_EQ(waits, (std::vector<std::string>{"2 s", "4 s", "8 s", "16 s", "32 s", "64 s",
-                                             "64 s", "64 s"}));
+  EXPECT_EQ(waits, (std::vector<std::string>{"2 s", "4 s", "8 s", "16 s", "32 s", "64 s", "64 s",
+                                             "64 s"}));
   // Every one of those retries was superseded by the one after it; and a load asked for by
   // the game supersedes the last.
   m.RequestRewardBasedVideo();

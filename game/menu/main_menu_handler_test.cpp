@@ -206,8 +206,7 @@ TEST_F(MainMenuTest, TheSettingsPanelShowsTheSoundAsItIsAfterAVisitElsewhereAndA
     EXPECT_FALSE(menu().musicStatus);
     EXPECT_FALSE(menu().effectStatus);
     EXPECT_EQ(component<engine::Image>("music_button").override_sprite->name(), "MenuSwitchOff");
-    EXPECT_EQ(component<engine::Image>("effects_button").override_sprite->name(),
-              "MenuSwitchOff");
+    EXPECT_EQ(component<engine::Image>("effects_button").override_sprite->name(), "MenuSwitchOff");
     EXPECT_FLOAT_EQ(component<engine::Slider>("music_slider").value, 0.3f);
     EXPECT_FLOAT_EQ(component<engine::Slider>("sound_slider").value, 0.6f);
     EXPECT_FALSE(sound().MusicEnabled());
@@ -228,8 +227,8 @@ TEST_F(MainMenuTest, TheSettingsPanelShowsTheSoundAsItIsAfterAVisitElsewhereAndA
   world_ = std::make_unique<engine::World>();
   for (const auto& p : scenes().open_build(menu_test::source_dir() / "content" / "build.json"))
     ADD_FAILURE() << p.text();
-  auto config =
-      sdk::ads::HouseAdConfig::load((menu_test::source_dir() / "content/ads/house_ads.json").string());
+  auto config = sdk::ads::HouseAdConfig::load(
+      (menu_test::source_dir() / "content/ads/house_ads.json").string());
   ASSERT_TRUE(config.has_value());
   sdk::ads::install_house_networks(*world_, *config);
   enter("MainMenu");

@@ -222,8 +222,7 @@ const PanelCase kPanels[] = {
     {"Share", "ShareButton", 2.7, "share", "ShareBackButton", 2.0},
 };
 
-class MenuOnScreen : public MenuScenesTest,
-                     public ::testing::WithParamInterface<engine::Screen> {
+class MenuOnScreen : public MenuScenesTest, public ::testing::WithParamInterface<engine::Screen> {
  protected:
   void SetUp() override {
     MenuScenesTest::SetUp();

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/register_animation_types.h"
 #include "engine/app/app.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
-#include "engine/animation/register_animation_types.h"
 #include "engine/audio/register_audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"

@@ -322,9 +322,9 @@ TEST_P(FirstDeviceLoginTest, CreatesAndSavesButReportsTheScoreOnlyAtTheNextLevel
 
   EXPECT_TRUE(m.manager->IsLogin);
   // Nobody has a score yet, so the back end has no leaderboard to give.
-  for (const char* line : {"User Created First Time", "Poping Out Naming Pannel",
-                           "Data Send to PlayFab Server Sucessfully", "HELOOOOOOO WORLD",
-                           "Leader Board is Empty"}) {
+  for (const char* line :
+       {"User Created First Time", "Poping Out Naming Pannel",
+        "Data Send to PlayFab Server Sucessfully", "HELOOOOOOO WORLD", "Leader Board is Empty"}) {
     EXPECT_EQ(log_.count(line), 1u) << line;
   }
   EXPECT_FALSE(log_.contains("Stats Updated Succesfully"));

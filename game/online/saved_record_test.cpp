@@ -59,8 +59,8 @@ TEST(SavedRecordTest, AnEmptyNameIsStillAName) {
 }
 
 TEST(SavedRecordTest, TextsThatAreNotARecordAtAllAreRefused) {
-  for (const char* text : {"", "not json", R"({"LevelCompleted":5)", "[1,2,3]", "42",
-                           R"("GameData")"}) {
+  for (const char* text :
+       {"", "not json", R"({"LevelCompleted":5)", "[1,2,3]", "42", R"("GameData")"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(read_saved_record(text), SavedRecordError);
   }

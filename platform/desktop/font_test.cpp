@@ -34,7 +34,7 @@ TEST(Font, RefusesFilesThatAreNotFonts) {
   std::string error;
   EXPECT_FALSE(Font::load("/no/such/font.ttf", error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
-  const auto text = std::filesystem::temp_directory_path() / 
+  const auto text = std::filesystem::temp_directory_path() /
                     ("creak-not-a-font-" + std::to_string(::getpid()) + ".ttf");
   std::ofstream(text) << "just some words, not a font\n";
   EXPECT_FALSE(Font::load(text.string(), error));

@@ -120,13 +120,13 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
 
   const Program& m = mesh_program_;
   mesh_u_ = {
-      m.location("u_model"),       m.location("u_view_proj"),      m.location("u_normal_matrix"),
-      m.location("u_color"),       m.location("u_emission"),       m.location("u_gloss"),
-      m.location("u_unlit"),       m.location("u_camera"),         m.location("u_ambient"),
-      m.location("u_light_count"), m.location("u_light_position"), m.location("u_light_direction"),
-      m.location("u_light_color"), m.location("u_light_cone"),     m.location("u_fog"),
-      m.location("u_fog_color"),   m.location("u_base_map"),       m.location("u_map_st"),
-      m.location("u_world_uv"),    m.location("u_shadow_map"),     m.location("u_shadow_matrix"),
+      m.location("u_model"),        m.location("u_view_proj"),      m.location("u_normal_matrix"),
+      m.location("u_color"),        m.location("u_emission"),       m.location("u_gloss"),
+      m.location("u_unlit"),        m.location("u_camera"),         m.location("u_ambient"),
+      m.location("u_light_count"),  m.location("u_light_position"), m.location("u_light_direction"),
+      m.location("u_light_color"),  m.location("u_light_cone"),     m.location("u_fog"),
+      m.location("u_fog_color"),    m.location("u_base_map"),       m.location("u_map_st"),
+      m.location("u_world_uv"),     m.location("u_shadow_map"),     m.location("u_shadow_matrix"),
       m.location("u_shadow_light"), m.location("u_shadow_params")};
   shadow_model_ = shadow_program_.location("u_model");
   shadow_view_proj_ = shadow_program_.location("u_light_view_proj");
@@ -663,10 +663,10 @@ unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
       // PNG rows run top first; texture rows from v = 0 at the bottom.
       const std::size_t row = static_cast<std::size_t>(image.width) * 4;
       for (int y = 0; y < image.height / 2; ++y)
-        std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
-                         image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
-                         image.rgba.begin() +
-                             static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
+        std::swap_ranges(
+            image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+            image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+            image.rgba.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row));
     }
   } else {
     ok = engine::generate_texture(texture.recipe, image);

@@ -14,9 +14,12 @@ TEST(Png, TexturePathsStayInsideTheAssets) {
     const char* file;
     bool inside;
   };
-  const Case cases[] = {{"wood.png", true},         {"textures/wood.png", true},
-                        {"./textures/wood.png", true}, {"", false},
-                        {"/etc/passwd", false},     {"../secrets.png", false},
+  const Case cases[] = {{"wood.png", true},
+                        {"textures/wood.png", true},
+                        {"./textures/wood.png", true},
+                        {"", false},
+                        {"/etc/passwd", false},
+                        {"../secrets.png", false},
                         {"textures/../../x.png", false}};
   for (const Case& c : cases) {
     fs::path out;

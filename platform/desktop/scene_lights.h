@@ -28,7 +28,7 @@ struct LightPick {
   std::vector<const engine::Light*> lights;
   std::vector<Candidate> candidates;
 };
-void pick_lights(const std::vector<engine::Light*>& lights, const engine::Bounds& bounds,
-                 int layer, std::size_t limit, std::uint64_t rooms, LightPick& out);
+void pick_lights(const std::vector<engine::Light*>& lights, const engine::Bounds& bounds, int layer,
+                 std::size_t limit, std::uint64_t rooms, LightPick& out);
 
 }  // namespace platform

@@ -186,7 +186,8 @@ bool set_key(SynthLayer& layer, std::string_view key, std::string_view value, st
     return false;
   }
   if (*v > it->second.max) {
-    error = quoted(key) + " cannot be more than " + std::to_string(static_cast<long>(it->second.max));
+    error =
+        quoted(key) + " cannot be more than " + std::to_string(static_cast<long>(it->second.max));
     return false;
   }
   layer.*(it->second.member) = *v;

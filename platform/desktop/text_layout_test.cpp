@@ -154,7 +154,8 @@ TEST(TextLayout, EveryLevelsObjectiveFitsItsCard) {
   auto by_id = [](const char* id) {
     return [id](const nlohmann::json& j) { return j.is_object() && j.value("id", "") == id; };
   };
-  const nlohmann::json* card = component_of(find_in(ui, by_id("ui_objective_card")), "RectTransform");
+  const nlohmann::json* card =
+      component_of(find_in(ui, by_id("ui_objective_card")), "RectTransform");
   const nlohmann::json* text_object = find_in(ui, by_id("ui_objective_text"));
   const nlohmann::json* text_rect = component_of(text_object, "RectTransform");
   const nlohmann::json* text = component_of(text_object, "Text");
@@ -166,8 +167,10 @@ TEST(TextLayout, EveryLevelsObjectiveFitsItsCard) {
   std::vector<std::string> notes;
   FontSet fonts = load_default_fonts(notes);
   ASSERT_TRUE(fonts.regular) << "DejaVuSans.ttf is missing: install fonts-dejavu-core";
-  const float width = (*card)["size_delta"][0].get<float>() + (*text_rect)["size_delta"][0].get<float>();
-  const float height = (*card)["size_delta"][1].get<float>() + (*text_rect)["size_delta"][1].get<float>();
+  const float width =
+      (*card)["size_delta"][0].get<float>() + (*text_rect)["size_delta"][0].get<float>();
+  const float height =
+      (*card)["size_delta"][1].get<float>() + (*text_rect)["size_delta"][1].get<float>();
   TextStyle style;
   style.size = (*text)["font_size"].get<float>();
   const auto& descriptions = (*objectives)["ObjectiveDescriptions"];

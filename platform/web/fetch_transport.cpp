@@ -20,9 +20,9 @@ service::Answer answer_from_reply(int status, const std::string& body, const std
     if (!answer.is_discarded()) return service::answer_from_json(answer);
   } catch (const service::ProtocolError&) {
   }
-  return service::Error{ErrorCode::kInternalError,
-                        "The back end answered " + std::to_string(status) +
-                            " with a body that is not an answer."};
+  return service::Error{
+      ErrorCode::kInternalError,
+      "The back end answered " + std::to_string(status) + " with a body that is not an answer."};
 }
 
 namespace {
@@ -50,8 +50,8 @@ void FetchTransport::send(service::Call call, Done done) {
   auto pending = std::make_unique<Pending>();
   pending->done = std::move(done);
   pending->url = origin_ + service::http_route(call.request);
-  pending->body = service::to_json(call)["request"].dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  pending->body = service::to_json(call)["request"].dump(-1, ' ', false,
+                                                         nlohmann::json::error_handler_t::replace);
   pending->ticket = call.session_ticket;
   pending->headers = {"Content-Type", "application/json"};
   if (!pending->ticket.empty()) {

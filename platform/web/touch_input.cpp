@@ -8,8 +8,7 @@ engine::Vec2 css_to_screen_pixels(double css_x, double css_y, double css_width, 
                                   int framebuffer_width, int framebuffer_height) {
   const double sx = css_width > 0 ? framebuffer_width / css_width : 1;
   const double sy = css_height > 0 ? framebuffer_height / css_height : 1;
-  return {static_cast<float>(css_x * sx),
-          static_cast<float>(framebuffer_height - css_y * sy)};
+  return {static_cast<float>(css_x * sx), static_cast<float>(framebuffer_height - css_y * sy)};
 }
 
 namespace {
@@ -21,8 +20,7 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* event, void* user) {
   for (int i = 0; i < event->numTouches && count < 32; ++i) {
     const EmscriptenTouchPoint& t = event->touches[i];
     // A finger that lifted or was cancelled in this event is no longer down.
-    if ((type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) &&
-        t.isChanged)
+    if ((type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) && t.isChanged)
       continue;
     fingers[count++] = {static_cast<int>(t.identifier), static_cast<double>(t.targetX),
                         static_cast<double>(t.targetY)};
@@ -56,8 +54,8 @@ void TouchBridge::on_touches(const Finger* fingers, int count) {
   emscripten_get_canvas_element_size(canvas_, &fb_w, &fb_h);
   points_.clear();
   for (int i = 0; i < count; ++i)
-    points_.push_back({fingers[i].id, css_to_screen_pixels(fingers[i].x, fingers[i].y, css_w,
-                                                           css_h, fb_w, fb_h)});
+    points_.push_back({fingers[i].id,
+                       css_to_screen_pixels(fingers[i].x, fingers[i].y, css_w, css_h, fb_w, fb_h)});
   input_->inject_touches(points_);
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/settings/settings_store.h"
 #include "sdk/ads/first_network.h"
 #include "sdk/ads/house_config.h"
-#include "engine/settings/settings_store.h"
 #include "sdk/ads/presenter.h"
 #include "sdk/ads/tessel.h"
 

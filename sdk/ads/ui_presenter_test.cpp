@@ -105,9 +105,8 @@ TEST_F(UiPresenterTest, ABannerTakesPressesOnlyWhenItCarriesALink) {
     world.run_frames(2);
     auto* shown = world.find("HouseAdsOverlay/Banners/Banner_bottom-right");
     ASSERT_TRUE(shown);
-    engine::GameObject* under = ui.raycast({1900, 50}).graphic
-                                    ? &ui.raycast({1900, 50}).graphic->game_object()
-                                    : nullptr;
+    engine::GameObject* under =
+        ui.raycast({1900, 50}).graphic ? &ui.raycast({1900, 50}).graphic->game_object() : nullptr;
     EXPECT_EQ(&ui.raycast({100, 50}).graphic->game_object(), behind);
     if (*link) {
       EXPECT_EQ(under, shown);  // over its own rectangle only

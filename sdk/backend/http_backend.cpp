@@ -18,7 +18,8 @@ HttpBackend::HttpBackend(const std::string& url, HttpBackendOptions options)
     : url_(url), options_(options) {
   if (!(url.starts_with("http://") || url.starts_with("https://")) ||
       url.find('/', url.find("//") + 2) != std::string::npos)
-    throw std::invalid_argument("a back-end address is http://HOST[:PORT] or https://HOST[:PORT], not " + url);
+    throw std::invalid_argument(
+        "a back-end address is http://HOST[:PORT] or https://HOST[:PORT], not " + url);
   connection_ = std::make_unique<Connection>(url);
   if (!connection_->client.is_valid())
     throw std::invalid_argument("a back-end address cannot be used: " + url);
@@ -75,7 +76,8 @@ service::Answer HttpBackend::exchange(const service::Call& call) {
     headers.emplace(service::kTicketHeader, renewed ? renewed_to_ : call.session_ticket);
   }
 
-  const int attempts = service::is_idempotent(call.request) ? std::max(1, options_.read_attempts) : 1;
+  const int attempts =
+      service::is_idempotent(call.request) ? std::max(1, options_.read_attempts) : 1;
   auto pause = options_.first_backoff;
   std::string failure;
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -99,9 +101,9 @@ service::Answer HttpBackend::exchange(const service::Call& call) {
       if (!answer.is_discarded()) return service::answer_from_json(answer);
     } catch (const service::ProtocolError&) {
     }
-    return service::Error{ErrorCode::kInternalError,
-                          "The back end answered " + std::to_string(res->status) +
-                              " with a body that is not an answer."};
+    return service::Error{ErrorCode::kInternalError, "The back end answered " +
+                                                         std::to_string(res->status) +
+                                                         " with a body that is not an answer."};
   }
   return service::Error{ErrorCode::kConnectionError,
                         "The back end at " + url_ + " cannot be reached: " + failure + "."};

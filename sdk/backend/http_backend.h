@@ -21,7 +21,7 @@ namespace sdk::backend {
 struct HttpBackendOptions {
   std::chrono::milliseconds connect_timeout{3000};
   std::chrono::milliseconds read_timeout{10000};
-  int read_attempts = 3;  // tries of an idempotent call
+  int read_attempts = 3;                         // tries of an idempotent call
   std::chrono::milliseconds first_backoff{200};  // doubled after each failed try
 };
 

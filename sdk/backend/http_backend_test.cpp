@@ -24,13 +24,12 @@ service::HttpOptions loopback() {
 class HttpBackendTest : public ::testing::Test {
  protected:
   HttpBackendTest()
-      : service_(service::Config{":memory:",
-                                 {{"creak", {}, {{"TotalScore", service::Aggregation::kMax}}}},
-                                 {}}),
+      : service_(service::Config{
+            ":memory:", {{"creak", {}, {{"TotalScore", service::Aggregation::kMax}}}}, {}}),
         server_(service_, loopback()),
         serving_([this] { server_.run(); }),
-        backend_(std::make_unique<HttpBackend>("http://127.0.0.1:" +
-                                               std::to_string(server_.port()))),
+        backend_(
+            std::make_unique<HttpBackend>("http://127.0.0.1:" + std::to_string(server_.port()))),
         client_(*backend_, queue_) {}
   ~HttpBackendTest() override {
     // The client's idle keep-alive connection goes first, so the server need not wait it out.
@@ -55,8 +54,8 @@ class HttpBackendTest : public ::testing::Test {
 
   LoginResult log_in(const std::string& id) {
     std::optional<LoginResult> result;
-    client_.login_with_custom_id({"creak", id, true}, [&](const LoginResult& r) { result = r; },
-                                 fail_on_error());
+    client_.login_with_custom_id(
+        {"creak", id, true}, [&](const LoginResult& r) { result = r; }, fail_on_error());
     settle([&] { return result.has_value(); });
     return result.value_or(LoginResult{});
   }
@@ -78,30 +77,32 @@ TEST_F(HttpBackendTest, TheOnlineProfileFlowRunsOverHttp) {
   EXPECT_TRUE(client_.logged_in());
 
   bool saved = false;
-  client_.update_user_data({{{"GameData", R"({"level":3})"}}, {}},
-                           [&](const UpdateUserDataResult&) { saved = true; }, fail_on_error());
+  client_.update_user_data(
+      {{{"GameData", R"({"level":3})"}}, {}}, [&](const UpdateUserDataResult&) { saved = true; },
+      fail_on_error());
   settle([&] { return saved; });
   std::optional<GetUserDataResult> data;
-  client_.get_user_data({}, [&](const GetUserDataResult& r) { data = r; }, fail_on_error());
+  client_.get_user_data(
+      {}, [&](const GetUserDataResult& r) { data = r; }, fail_on_error());
   settle([&] { return data.has_value(); });
   ASSERT_TRUE(data->data.count("GameData"));
   EXPECT_EQ(data->data.at("GameData").value, R"({"level":3})");
 
   int posted = 0;
   for (int score : {40, 25})
-    client_.update_player_statistics({{{"TotalScore", score, 0}}},
-                                     [&](const UpdatePlayerStatisticsResult&) { ++posted; },
-                                     fail_on_error());
+    client_.update_player_statistics(
+        {{{"TotalScore", score, 0}}}, [&](const UpdatePlayerStatisticsResult&) { ++posted; },
+        fail_on_error());
   settle([&] { return posted == 2; });
   std::optional<UpdateDisplayNameResult> named;
-  client_.update_user_title_display_name({"Ann"}, [&](const UpdateDisplayNameResult& r) { named = r; },
-                                         fail_on_error());
+  client_.update_user_title_display_name(
+      {"Ann"}, [&](const UpdateDisplayNameResult& r) { named = r; }, fail_on_error());
   settle([&] { return named.has_value(); });
   EXPECT_EQ(named->display_name, "Ann");
 
   std::optional<GetLeaderboardResult> board;
-  client_.get_leaderboard({"TotalScore", 0, 10}, [&](const GetLeaderboardResult& r) { board = r; },
-                          fail_on_error());
+  client_.get_leaderboard(
+      {"TotalScore", 0, 10}, [&](const GetLeaderboardResult& r) { board = r; }, fail_on_error());
   settle([&] { return board.has_value(); });
   ASSERT_TRUE(board->leaderboard.has_value());
   ASSERT_EQ(board->leaderboard->size(), 1u);
@@ -120,8 +121,8 @@ TEST_F(HttpBackendTest, AServerThatCannotBeReachedAnswersWithAConnectionError) {
   ManualQueue queue;
   Client client(nowhere, queue);
   std::optional<BackendError> error;
-  client.login_with_custom_id({"creak", "x", true}, [](const LoginResult&) {},
-                              [&](const BackendError& e) { error = e; });
+  client.login_with_custom_id(
+      {"creak", "x", true}, [](const LoginResult&) {}, [&](const BackendError& e) { error = e; });
   for (int i = 0; i < 400 && !error; ++i) {
     queue.pump();
     std::this_thread::sleep_for(5ms);
@@ -157,19 +158,20 @@ TEST(HttpBackendTickets, ARenewedTicketKeepsTheSessionPastTheFirstOnesExpiry) {
     std::optional<BackendError> error;
     const auto on_error = [&](const BackendError& e) { error = e; };
     bool in = false;
-    client.login_with_custom_id({"creak", "ann", true}, [&](const LoginResult&) { in = true; },
-                                on_error);
+    client.login_with_custom_id(
+        {"creak", "ann", true}, [&](const LoginResult&) { in = true; }, on_error);
     await([&] { return in; });
     const auto read = [&] {
       bool got = false;
       error.reset();
-      client.get_user_data({}, [&](const GetUserDataResult&) { got = true; }, on_error);
+      client.get_user_data(
+          {}, [&](const GetUserDataResult&) { got = true; }, on_error);
       await([&] { return got || error.has_value(); });
       return got;
     };
     constexpr std::int64_t kHourMs = 3600 * 1000;
     now_ms += 2 * kHourMs;
-    EXPECT_TRUE(read());  // answered with a renewed ticket, good until hour 26
+    EXPECT_TRUE(read());     // answered with a renewed ticket, good until hour 26
     now_ms += 23 * kHourMs;  // hour 25: the login's own ticket has expired
     EXPECT_TRUE(read()) << (error ? error->report() : "");
     now_ms += 25 * kHourMs;  // hour 50: every ticket of the session has expired

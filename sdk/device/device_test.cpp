@@ -85,8 +85,9 @@ TEST_F(DeviceTest, ANewIdIsMadeOnlyWhenNoneIsLeft) {
   const std::string fresh = Device(root_).unique_id();
   EXPECT_TRUE(is_hex_id(fresh));
   EXPECT_NE(fresh, id);
-  EXPECT_EQ(log.texts(), std::vector<std::string>{
-                             "The stored device_id and its copy are both damaged; a new one is made"});
+  EXPECT_EQ(log.texts(),
+            std::vector<std::string>{
+                "The stored device_id and its copy are both damaged; a new one is made"});
   EXPECT_EQ(Device(root_).unique_id(), fresh);
 }
 

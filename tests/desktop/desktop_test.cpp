@@ -520,10 +520,9 @@ double roughness(const RgbImage& image, Box box) {
 
 TEST(DesktopWindow, TheVignetteDarkensTheEdgesAndTheGrainSpecklesThePicture) {
   RgbImage plain = shoot(room_build(), {}, 0);
-  RgbImage tense = shoot(room_build(),
-                         {"start", "set RenderSettings.vignette 1", "set RenderSettings.grain 1",
-                          "frames 1"},
-                         0);
+  RgbImage tense = shoot(
+      room_build(),
+      {"start", "set RenderSettings.vignette 1", "set RenderSettings.grain 1", "frames 1"}, 0);
   const Box corner{0, 560, 160, 720}, centre{600, 330, 680, 390};
   EXPECT_LT(mean_luminance(tense, corner), 0.6 * mean_luminance(plain, corner));
   EXPECT_NEAR(mean_luminance(tense, centre), mean_luminance(plain, centre),
@@ -548,7 +547,9 @@ class DarkHouse : public ::testing::Test {
     delete shot_;
     delete out_;
   }
-  double lum(engine::Vec3 p, int half = 3) { return mean_luminance(*shot_, around(layout.project(p), half)); }
+  double lum(engine::Vec3 p, int half = 3) {
+    return mean_luminance(*shot_, around(layout.project(p), half));
+  }
   Layout layout{house_build(), {"start", "frames 1"}};
   static RgbImage* shot_;
   static std::string* out_;

@@ -105,8 +105,8 @@ std::string kept_stacks() {
 int run_under_xvfb(const char* filter) {
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string gtest_filter = std::string("--gtest_filter=") + filter;
-  std::vector<std::string> args{"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", self,
-                                gtest_filter};
+  std::vector<std::string> args{"xvfb-run", "-a",        "-s", "-screen 0 1280x720x24",
+                                self,       gtest_filter};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

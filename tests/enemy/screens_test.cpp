@@ -58,11 +58,11 @@ RgbImage shoot(const std::vector<std::string>& script) {
   fs::path png = dir.path() / "shot.png";
   // Leak checks are left to the headless runs: LeakSanitizer's end-of-run tracer now and then
   // dies stopping the GL driver's threads, failing a window run that was fine.
-  Result r = run(on_path("env"),
-                 {"ASAN_OPTIONS=detect_leaks=0", on_path("xvfb-run"), "-a", "-s",
-                  "-screen 0 1280x720x24", CREAK_APP, "--build", kBuild.string(),
-                  "--size", "1280x720", "--data-dir", (dir.path() / "data").string(), "--script",
-                  file.string(), "--screenshot", png.string()});
+  Result r =
+      run(on_path("env"), {"ASAN_OPTIONS=detect_leaks=0", on_path("xvfb-run"), "-a", "-s",
+                           "-screen 0 1280x720x24", CREAK_APP, "--build", kBuild.string(), "--size",
+                           "1280x720", "--data-dir", (dir.path() / "data").string(), "--script",
+                           file.string(), "--screenshot", png.string()});
   EXPECT_EQ(r.code, 0) << r.errors;
   RgbImage image;
   std::string error;

@@ -29,35 +29,43 @@ struct Play {
   std::string cut_short = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const Play& p) {
-  return out << p.script;
-}
+std::ostream& operator<<(std::ostream& out, const Play& p) { return out << p.script; }
 
 const Play kPlays[] = {
-    {1, true, "level_1_win.sim",
+    {1,
+     true,
+     "level_1_win.sim",
      {R"("name":"CoffageLight","path":"Level1/Cottage/CoffageLight","active_self":true)",
       R"("text":"Steal the doll, then the bear")", R"("name":"LevelCompletePannel")"},
      {"0 Objective Counter", "1 Objective Counter", "Grabber", "Grabber", "LEVEL COMPLETE"}},
-    {1, false, "level_1_lose.sim", {R"("name":"LevelFailedPannel")"},
-     {"Catched", "LEVEL Failked"}},
-    {2, true, "level_2_win.sim", {R"("name":"LevelCompletePannel")"},
+    {1, false, "level_1_lose.sim", {R"("name":"LevelFailedPannel")"}, {"Catched", "LEVEL Failked"}},
+    {2,
+     true,
+     "level_2_win.sim",
+     {R"("name":"LevelCompletePannel")"},
      {"Grabber", "LEVEL COMPLETE"}},
-    {2, false, "level_2_lose.sim", {R"("name":"LevelFailedPannel")"},
-     {"Catched", "LEVEL Failked"}},
+    {2, false, "level_2_lose.sim", {R"("name":"LevelFailedPannel")"}, {"Catched", "LEVEL Failked"}},
     {6, true, "level_6_win.sim", {R"("name":"LevelCompletePannel")"}, {"LEVEL COMPLETE"}},
-    {3, false, "level_3_lose.sim", {R"("name":"LevelFailedPannel")"},
+    {3,
+     false,
+     "level_3_lose.sim",
+     {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"},
      R"(goto "CatchZone": the player takes no input now (its controls are switched off))"},
-    {4, false, "level_4_lose.sim", {R"("name":"LevelFailedPannel")"},
+    {4,
+     false,
+     "level_4_lose.sim",
+     {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"},
      R"(goto "YardGate": the player takes no input now (its controls are switched off))"},
-    {5, false, "level_5_lose.sim", {R"("name":"LevelFailedPannel")"},
-     {"Catched", "LEVEL Failked"}},
-    {6, false, "level_6_lose.sim", {R"("name":"LevelFailedPannel")"},
+    {5, false, "level_5_lose.sim", {R"("name":"LevelFailedPannel")"}, {"Catched", "LEVEL Failked"}},
+    {6,
+     false,
+     "level_6_lose.sim",
+     {R"("name":"LevelFailedPannel")"},
      {"Catched", "LEVEL Failked"},
      R"(goto "Pillar": the player takes no input now (its controls are switched off))"},
-    {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"},
-     {"Catched", "LEVEL Failked"}},
+    {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"}, {"Catched", "LEVEL Failked"}},
 };
 
 std::vector<std::string> log_texts(const Result& r) {
@@ -79,9 +87,9 @@ class LevelPlay : public ::testing::TestWithParam<Play> {};
 TEST_P(LevelPlay, EndsInItsResultPanel) {
   const Play& play = GetParam();
   TempDir dir;
-  Result r = run(CREAK_SIM, {"--build", CREAK_SHIPPED_BUILD, "--data-dir",
-                             (dir.path() / "data").string(),
-                             std::string(CREAK_SCRIPTS) + "/" + play.script});
+  Result r =
+      run(CREAK_SIM, {"--build", CREAK_SHIPPED_BUILD, "--data-dir", (dir.path() / "data").string(),
+                      std::string(CREAK_SCRIPTS) + "/" + play.script});
   ASSERT_EQ(r.code, 0) << r.errors;
   auto errors = lines_of(r, "ERROR");
   if (play.cut_short.empty()) {
@@ -115,11 +123,10 @@ TEST_P(LevelPlay, EndsInItsResultPanel) {
   EXPECT_EQ(stored_levels_completed(r), play.won ? play.level : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::ValuesIn(kPlays),
-                         [](const auto& info) {
-                           std::string name = info.param.script;
-                           name = name.substr(0, name.find('.'));
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::ValuesIn(kPlays), [](const auto& info) {
+  std::string name = info.param.script;
+  name = name.substr(0, name.find('.'));
+  return name;
+});
 
 }  // namespace

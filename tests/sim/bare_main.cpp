@@ -1,5 +1,6 @@
 // The runner with the game's types but nothing beside the world (no back end, no ads, no input
-// driver; the player bot only): what the runner itself does, without the game's services in its output.
+// driver; the player bot only): what the runner itself does, without the game's services in its
+// output.
 #include "apps/player_bot.h"
 #include "apps/register_types.h"
 #include "apps/sim/runner.h"
