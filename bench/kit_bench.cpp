@@ -25,26 +25,17 @@
 #include "kit/waypoint_group.h"
 #include "kit/weapon.h"
 #include "kit/weapon_holder.h"
+#include "tests/support/counting_new.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
 bool g_trap = false;  // debugging aid: stop at the first allocation inside the kit's work
 }  // namespace
 
-// GCC sees malloc behind a replaced operator new and free behind its delete, and takes the
-// pair, once inlined into callers, for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
+void creak_test::on_allocation() noexcept {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (g_trap) __builtin_trap();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -11,24 +11,13 @@
 
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
+#include "tests/support/counting_new.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
 }
 
-// GCC sees malloc behind a replaced operator new and free behind its delete, and takes the
-// pair, once inlined into callers, for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void creak_test::on_allocation() noexcept { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 
 using namespace engine;
 

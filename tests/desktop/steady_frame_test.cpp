@@ -22,12 +22,9 @@
 #include "platform/desktop/glfw_input.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_backend.h"
+#include "tests/support/counting_new.h"
 
 extern char** environ;
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -36,7 +33,9 @@ constexpr int kKeptStacks = 4, kFrames = 12;
 void* g_stacks[kKeptStacks][kFrames];
 int g_depths[kKeptStacks];
 
-void* allocate(std::size_t size, std::size_t align = 0) {
+}  // namespace
+
+void creak_test::on_allocation() noexcept {
   if (g_counting.load(std::memory_order_relaxed)) {
     long n = g_allocations.fetch_add(1);
     if (n < kKeptStacks) {
@@ -45,45 +44,7 @@ void* allocate(std::size_t size, std::size_t align = 0) {
       g_counting = true;
     }
   }
-  if (size == 0) size = 1;
-  void* p = align > alignof(std::max_align_t)
-                ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                : std::malloc(size);
-  if (!p) throw std::bad_alloc();
-  return p;
 }
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
