@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/register_types.h"
 
 namespace engine {
 namespace {
@@ -352,7 +353,7 @@ TEST_F(CharacterControllerTest, SlidesAlongAWallAndStopsInTheCorner) {
   EXPECT_TRUE(cc_->is_grounded());
   // Diagonally into the east wall: x stops 0.5 + skin short of it, z keeps going.
   std::uint8_t flags = cc_->move({3, -0.01f, -3});
-  EXPECT_TRUE(flags & physics::kCollidedSides);
+  EXPECT_TRUE(flags & physics::CollidedSides);
   EXPECT_NEAR(t.position().x, 2 - 0.5f - 0.01f, 2e-3f);
   EXPECT_NEAR(t.position().z, -3, 2e-3f);
   bool touched_east = false;

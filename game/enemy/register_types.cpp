@@ -1,4 +1,4 @@
-#include "game/enemy/register_enemy_types.h"
+#include "game/enemy/register_types.h"
 
 #include "game/enemy/enemey_movement.h"
 #include "game/enemy/enemy_direction.h"
@@ -7,9 +7,9 @@
 #include "game/enemy/jump_scare_script.h"
 #include "game/enemy/trigger_hold.h"
 
-namespace game {
+namespace game::enemy {
 
-void register_enemy_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add_enum<EnemyStates>("EnemyStates", {{"Patrolling", EnemyStates::Patrolling},
                                                  {"Chasing", EnemyStates::Chasing},
                                                  {"Catch", EnemyStates::Catch},
@@ -22,4 +22,4 @@ void register_enemy_types(engine::TypeRegistry& registry) {
   registry.add<TriggerHold>("TriggerHold");
 }
 
-}  // namespace game
+}  // namespace game::enemy
