@@ -862,6 +862,68 @@ TEST_F(PlayFabManagerTest, HundredEntriesReachTheViewInTheAnswersOrder) {
   EXPECT_EQ(m.view->_tabs.size(), 100u);
 }
 
+// ---- calls before a login ----------------------------------------------------------------------
+
+// IsLogin set while the client has no login (an earlier run's flag, a back end installed anew):
+// every call is refused before it is sent, and each says so once, through its own error
+// handler, before the call returns; nothing is thrown and nothing more arrives later.
+TEST_F(PlayFabManagerTest, ACallBeforeAnyLoginReportsTheRefusalOnceThroughItsErrorHandler) {
+  struct Case {
+    const char* name;
+    std::function<void(PlayFabManager&)> call;
+    std::string line;   // the one line the refusal writes
+    std::string never;  // what the answered error would write instead
+  };
+  const std::string refusal = std::string("NotLoggedIn: ") + kMustBeLoggedIn;
+  const std::vector<Case> cases = {
+      {"statistic", [](PlayFabManager& m) { m.UpdatePlayerStat("TotalScore", 4); },
+       "Sending Stat Failed" + refusal, "Stats Updated Succesfully"},
+      {"leaderboard", [](PlayFabManager& m) { m.GetLeaderboard("TotalScore"); },
+       "LeaderBoard Failed", "Leader Board is Empty"},
+      {"user data", [](PlayFabManager& m) { m.GetUserCustomData("GameData"); },
+       "Failed to Fetch Data From Server", "Null/NO Data Fetching from Server..."},
+      {"save", [](PlayFabManager& m) { m.SendGameData(); },
+       std::string(",.,.,..,.,.,., Exception././././//") + kMustBeLoggedIn,
+       "Data Send to PlayFab Server Failed"},
+      {"display name", [](PlayFabManager& m) { m.UpdatePlayerDisplayName(); },
+       "Display name waits for login", "Update Player Name Error"},
+  };
+  MenuScene m = open_menu(Login::PC);
+  m.manager->PC = false;  // no login at all
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.manager->IsLogin = true;
+    log_.clear();
+    EXPECT_NO_THROW(c.call(*m.manager));
+    std::size_t found = 0;
+    for (const std::string& line : log_.texts()) found += line.starts_with(c.line) ? 1 : 0;
+    EXPECT_EQ(found, 1u);
+    settle();
+    found = 0;
+    for (const std::string& line : log_.texts()) found += line.starts_with(c.line) ? 1 : 0;
+    EXPECT_EQ(found, 1u);
+    EXPECT_TRUE(lines_starting(c.never).empty());
+  }
+  EXPECT_TRUE(m.manager->display_name_pending());
+}
+
+// The profile belongs to its world: a login in one world is not seen from another.
+TEST_F(PlayFabManagerTest, EachWorldHasAProfileOfItsOwn) {
+  MenuScene m = open_menu(Login::PC);
+  settle();
+  ASSERT_TRUE(m.manager->IsLogin);
+  {
+    engine::World other;
+    engine::GameObject& holder = other.create_object("PlayFabManager");
+    PlayFabManager& elsewhere = holder.add_component<PlayFabManager>();
+    EXPECT_NE(elsewhere.profile_state(), m.manager->profile_state());
+    EXPECT_FALSE(elsewhere.IsLogin);
+    EXPECT_TRUE(elsewhere._playFabUserIdentifier.empty());
+  }
+  EXPECT_TRUE(m.manager->IsLogin);
+}
+
 // ---- lifetime ----------------------------------------------------------------------------------
 
 TEST_F(PlayFabManagerTest, ProfileOutlivesTheMenuAndTheNextMenuTakesItBack) {
@@ -871,11 +933,11 @@ TEST_F(PlayFabManagerTest, ProfileOutlivesTheMenuAndTheNextMenuTakesItBack) {
 
   world_->unload_scene(*first.scene);
   ASSERT_TRUE(PlayFabManager::Instance);
-  PlayFabManager& keeper = *PlayFabManager::Instance;
-  EXPECT_TRUE(keeper.is_keeper());
-  EXPECT_TRUE(keeper.IsLogin);
-  EXPECT_EQ(keeper._playFabUserIdentifier, player);
-  EXPECT_EQ(keeper.game_object().scene(), &world_->persistent_scene());
+  PlayFabManager& kept = *PlayFabManager::Instance;
+  EXPECT_EQ(&kept, first.manager);  // the registered manager itself, not a stand-in
+  EXPECT_TRUE(kept.IsLogin);
+  EXPECT_EQ(kept._playFabUserIdentifier, player);
+  EXPECT_EQ(kept.game_object().scene(), &world_->persistent_scene());
 
   // A level ends while no menu is loaded.
   gdata_->TotalScores = 77;
@@ -898,7 +960,7 @@ TEST_F(PlayFabManagerTest, ProfileOutlivesTheMenuAndTheNextMenuTakesItBack) {
   EXPECT_EQ(gdata_->TotalScores, 77);
 }
 
-TEST_F(PlayFabManagerTest, LoginAnsweredAfterTheMenuWentLandsOnTheKeeper) {
+TEST_F(PlayFabManagerTest, LoginAnsweredAfterTheMenuWentLandsOnTheProfile) {
   backend_->set_latency(std::chrono::milliseconds(20));
   MenuScene m = open_menu(Login::PC);
   world_->frame();  // the login is sent
@@ -916,7 +978,7 @@ TEST_F(PlayFabManagerTest, SecondManagerWhileOneIsRegisteredSurvivesScenesAndLea
   auto& second = other.add_component<PlayFabManager>();
   EXPECT_EQ(PlayFabManager::Instance.get(), m.manager);
   EXPECT_EQ(other.scene(), &world_->persistent_scene());
-  EXPECT_FALSE(second.is_keeper());
+  EXPECT_EQ(second.profile_state(), m.manager->profile_state());  // one profile per world
 }
 
 // ---- scene data ------------------------------------------------------------------------------
