@@ -933,6 +933,9 @@ void GlRenderer::apply_material(const engine::Material* m) {
   gl::Uniform1f(mesh_u_.gloss,
                 std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
   gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
+  // Both maps are made (on first use, which binds them to unit 0) before unit 0 is set.
+  const engine::MaterialTexture* bump = m ? m->normal_map() : nullptr;
+  const unsigned bump_id = bump ? texture_for(*bump) : flat_normal_texture_;
   const engine::MaterialTexture* map = m ? m->base_map() : nullptr;
   const unsigned map_id = map ? texture_for(*map) : white_texture_;
   if (map_id != bound_map_) {
@@ -945,8 +948,6 @@ void GlRenderer::apply_material(const engine::Material* m) {
   else
     gl::Uniform4f(mesh_u_.map_st, 1, 1, 0, 0);
   gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
-  const engine::MaterialTexture* bump = m ? m->normal_map() : nullptr;
-  const unsigned bump_id = bump ? texture_for(*bump) : flat_normal_texture_;
   if (bump_id != bound_normal_map_) {
     gl::ActiveTexture(GL_TEXTURE3);
     gl::BindTexture(GL_TEXTURE_2D, bump_id);
@@ -1006,6 +1007,7 @@ unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
   const int wrap = texture.wrap == engine::TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  bound_map_ = id;  // what unit 0 now holds
   textures_.emplace(key, id);
   return id;
 }
