@@ -108,10 +108,9 @@ TEST_P(LevelPlay, EndsInItsResultPanel) {
     ASSERT_NE(at, logs.end()) << "no \"" << step << "\" in its place along the path";
     ++at;
   }
-  const bool completed = std::count(logs.begin(), logs.end(), "LEVEL COMPLETE") > 0;
-  const bool failed = std::count(logs.begin(), logs.end(), "LEVEL Failked") > 0;
-  EXPECT_EQ(completed, play.won);
-  EXPECT_EQ(failed, !play.won);
+  // The result comes up once: one line, so one report of the score.
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "LEVEL COMPLETE"), play.won ? 1 : 0);
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "LEVEL Failked"), play.won ? 0 : 1);
 
   const auto dumps = lines_of(r, "DUMP");
   ASSERT_EQ(dumps.size(), play.dumps.size());
