@@ -66,6 +66,16 @@ const Play kPlays[] = {
      {"Catched", "LEVEL Failked"},
      R"(goto "Pillar": the player takes no input now (its controls are switched off))"},
     {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"}, {"Catched", "LEVEL Failked"}},
+    {5,
+     true,
+     "level_5_win.sim",
+     {R"("state":"Dead")", R"("name":"LevelCompletePannel")"},
+     {"Child Triggered", "One MOre Dead", "grabObjec===0", "LEVEL COMPLETE"}},
+    {7,
+     true,
+     "level_7_win.sim",
+     {R"("EnemyAlive":false)", R"("name":"LevelCompletePannel")"},
+     {"LEVEL COMPLETE"}},
 };
 
 std::vector<std::string> log_texts(const Result& r) {
