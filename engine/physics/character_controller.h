@@ -50,12 +50,18 @@ class CharacterController : public Collider {
   const std::vector<ControllerHit>& hits() const { return hits_; }
 
  private:
+  void refresh_carried(const World& world, const PhysicsSystem& physics);
+
   std::uint8_t flags_ = physics::CollidedNone;
   Vec3 velocity_;
   float fall_speed_ = 0;
   std::vector<ControllerHit> hits_;
-  // Kept between moves so a steady frame allocates nothing.
+  // Kept between moves so a steady frame allocates nothing. The carried colliders are
+  // gathered again only when the counts they were gathered at have moved.
   std::vector<physics::ColliderId> carried_;
+  std::uint64_t carried_hierarchy_ = 0;
+  std::uint64_t carried_membership_ = 0;
+  bool carried_valid_ = false;
   physics::MoveScratch scratch_;
   physics::MoveResult result_;
 };

@@ -70,15 +70,14 @@ void PhysicsSystem::add(Collider& c) {
   int layer = c.game_object().layer();
   physics::ColliderId id = world_.add(c.world_shape(), layer, c.is_trigger);
   if (entries_.size() <= id) entries_.resize(id + 1);
-  entries_[id] = {&c,
-                  &c.transform(),
-                  next_sequence_++,
-                  body_of(c),
-                  c.transform().change_count(),
-                  c.shape_key(),
-                  layer,
-                  c.is_trigger};
+  Transform& t = c.transform();
+  physics::ColliderId& first = first_on(t);
+  entries_[id] = {&c,    &t,    next_sequence_++, body_of(c), t.change_count(), c.shape_key(),
+                  first, layer, c.is_trigger};
+  first = id;
+  t.add_watcher();
   c.id_ = id;
+  ++membership_changes_;
   // A controller carries the colliders below it.
   if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
 }
@@ -89,8 +88,19 @@ void PhysicsSystem::remove(Collider& c) {
   end_overlaps_of(id);
   std::erase_if(contacts_, [&](const Pair& p) { return p.a == id || p.b == id; });
   world_.remove(id);
+  // Off its transform's list.
+  Transform& t = c.transform();
+  for (physics::ColliderId* link = &first_on(t); *link != physics::kNoCollider;
+       link = &entries_[*link].next_on_transform) {
+    if (*link == id) {
+      *link = entries_[id].next_on_transform;
+      break;
+    }
+  }
+  t.remove_watcher();
   entries_[id] = {};
   c.id_ = physics::kNoCollider;
+  ++membership_changes_;
   if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
 }
 
@@ -125,6 +135,27 @@ void PhysicsSystem::update_entry(physics::ColliderId id) {
   ++shape_rebuilds_;
 }
 
+physics::ColliderId& PhysicsSystem::first_on(const Transform& t) {
+  const std::uint32_t index = t.id().index;
+  if (index >= transform_colliders_.size()) {
+    transform_colliders_.resize(std::max<std::size_t>(index + 1, transform_colliders_.size() * 2),
+                                physics::kNoCollider);
+  }
+  return transform_colliders_[index];
+}
+
+void PhysicsSystem::transform_moved(const Transform& t) {
+  const std::uint32_t index = t.id().index;
+  if (index >= transform_colliders_.size()) return;
+  const std::uint64_t count = t.change_count();
+  for (physics::ColliderId id = transform_colliders_[index]; id != physics::kNoCollider;) {
+    const Entry& e = entries_[id];
+    const physics::ColliderId next = e.next_on_transform;
+    if (e.transform_changes != count) update_entry(id);
+    id = next;
+  }
+}
+
 void PhysicsSystem::sync_collider(Collider& c) {
   if (c.id_ != physics::kNoCollider) update_entry(c.id_);
 }
@@ -151,22 +182,21 @@ void PhysicsSystem::refresh_bodies_if_stale() {
 
 void PhysicsSystem::sync(bool full) {
   refresh_bodies_if_stale();
-  for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
-    const Entry& e = entries_[id];
-    if (!e.collider) continue;
-    bool stale = e.transform->change_count() != e.transform_changes;
-    if (!stale && full) {
+  if (world_ref_) world_ref_->take_moved_transforms([this](Transform& t) { transform_moved(t); });
+  if (full) {
+    // Collider fields and layers are plain data: a change to them is found by looking.
+    for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
+      const Entry& e = entries_[id];
+      if (!e.collider) continue;
       const Collider& c = *e.collider;
-      stale =
-          c.is_trigger != e.trigger || c.game_object().layer() != e.layer || c.shape_key() != e.key;
+      if (c.is_trigger != e.trigger || c.game_object().layer() != e.layer ||
+          c.shape_key() != e.key) {
+        update_entry(id);
+      }
     }
-    if (stale) update_entry(id);
   }
   world_.rebuild_if_worthwhile();
-  if (world_ref_) {
-    synced_transform_changes_ = world_ref_->transform_change_count();
-    if (full) synced_frame_ = world_ref_->time().frame_count;
-  }
+  if (world_ref_ && full) synced_frame_ = world_ref_->time().frame_count;
 }
 
 void PhysicsSystem::sync_transforms() { sync(true); }
@@ -175,7 +205,7 @@ void PhysicsSystem::sync_if_stale() {
   if (!world_ref_) return;
   if (synced_frame_ != world_ref_->time().frame_count) {
     sync(true);
-  } else if (synced_transform_changes_ != world_ref_->transform_change_count() || bodies_stale_ ||
+  } else if (world_ref_->has_moved_transforms() || bodies_stale_ ||
              synced_hierarchy_changes_ != world_ref_->hierarchy_change_count()) {
     sync(false);
   }

@@ -305,6 +305,41 @@ TEST_F(LevelLoopTest, LevelFailedTwiceAsksForOnePanelAfterOnePointThreeSeconds) 
   EXPECT_FLOAT_EQ(fill_of("f_restart"), 1.0f);
 }
 
+// The clown's catch and the body contact that follows it each ask for the failed panel, as two
+// closing shots each ask for the complete one: the panel slides in and reports once.
+TEST_F(LevelLoopTest, EachResultPanelComesUpOnceHoweverOftenItIsAskedFor) {
+  struct Case {
+    const char* panel;
+    const char* line;
+    const char* card;
+    std::size_t buttons_lines;
+  };
+  for (Case c : {Case{"failed", "LEVEL Failked", "failed_card", 0},
+                 Case{"complete", "LEVEL COMPLETE", "complete_card", 1}}) {
+    SCOPED_TRACE(c.panel);
+    GameManager::Instance = nullptr;
+    engine::log::Capture log;
+    start_level(4);
+    run(6);
+    auto ask = [&] {
+      if (c.panel == std::string("failed"))
+        ui().OnLevelFailedPannelShow();
+      else
+        ui().OnLevelCompletePannelShow();
+    };
+    ask();
+    run(0.5);
+    ask();  // while the card slides
+    run(3);
+    ask();  // once it is in
+    run(3);
+    EXPECT_TRUE(obj(c.panel).active_self());
+    EXPECT_FLOAT_EQ(obj(c.card).transform().local_position().x, -450.0f);
+    EXPECT_EQ(log.count(c.line), 1u);
+    EXPECT_EQ(log.count("Buttons Appeared "), c.buttons_lines);
+  }
+}
+
 TEST_F(LevelLoopTest, ADeathDuringTheClosingShotLeavesTheLevelWon) {
   engine::log::Capture log;
   start_level(4);
