@@ -18,6 +18,7 @@
 
 #include "service/http_server.h"
 #include "service/service.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -43,12 +44,8 @@ double percentile(std::vector<double> values, double p) {
 
 void BM_ServerUnderLoad(benchmark::State& state) {
   const auto server_threads = static_cast<std::size_t>(state.range(0));
-  char pattern[] = "/tmp/creak_server_bench_XXXXXX";
-  if (!mkdtemp(pattern)) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
-  const std::filesystem::path dir = pattern;
+  const creak_test::TempDir temp("creak-server-bench");
+  const std::filesystem::path& dir = temp.path();
   for (auto _ : state) {
     service::Config config{(dir / "load.sqlite").string(), {{"CREAK", {}}}, {}};
     config.server_key = service::ServerKey::random();
@@ -149,7 +146,6 @@ void BM_ServerUnderLoad(benchmark::State& state) {
     report("logins", again);
     state.counters["server_threads"] = static_cast<double>(server_threads);
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ServerUnderLoad)
     ->Arg(8)

@@ -1,4 +1,5 @@
 #include "service/service.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -445,9 +446,8 @@ TEST_F(ServiceTest, ConfigurationMistakesAreRefused) {
 }
 
 TEST_F(ServiceTest, AccountsAndDataOutliveTheProcess) {
-  char pattern[] = "/tmp/creak_service_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const creak_test::TempDir temp("creak-service");
+  const std::filesystem::path& dir = temp.path();
   const std::string path = dir / "backend.sqlite";
   std::string player_id;
   std::string old_ticket;
@@ -471,7 +471,6 @@ TEST_F(ServiceTest, AccountsAndDataOutliveTheProcess) {
         expect<GetUserDataAnswer>(service.handle({ann.session_ticket, GetUserDataRequest{}}));
     EXPECT_EQ(data.data.at("GameData").value, "{}");
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -63,6 +63,19 @@ void on_bound(const std::shared_ptr<ProfileState>& state, const char* callback,
   bound->game_object().world().guarded(bound, callback, [&] { fn(*bound); });
 }
 
+// The error handler of a call whose failure is one log line however it failed: written at once
+// for a refusal, or by the bound manager for an answered error.
+Failure log_failure(const std::shared_ptr<ProfileState>& state, const char* callback,
+                    std::function<std::string(const BackendError&)> line) {
+  return [state, callback, line = std::move(line)](const BackendError& e, bool at_once) {
+    if (at_once) {
+      log::info(line(e));
+      return;
+    }
+    on_bound(state, callback, [&](PlayFabManager&) { log::info(line(e)); });
+  };
+}
+
 }  // namespace
 
 engine::Ref<PlayFabManager> PlayFabManager::Instance;
@@ -261,14 +274,8 @@ void PlayFabManager::GetUserCustomData(std::string key) {
             },
             std::move(failed));
       },
-      [s = state_](const BackendError&, bool at_once) {
-        if (at_once) {
-          log::info("Failed to Fetch Data From Server");
-          return;
-        }
-        on_bound(s, "OnUserDataFailed",
-                 [](PlayFabManager&) { log::info("Failed to Fetch Data From Server"); });
-      });
+      log_failure(state_, "OnUserDataFailed",
+                  [](const BackendError&) { return "Failed to Fetch Data From Server"; }));
 }
 
 void PlayFabManager::OnUserDataReceived(const sdk::backend::GetUserDataResult& result,
@@ -408,14 +415,8 @@ void PlayFabManager::UpdatePlayerStat(std::string nameOfStat, std::int32_t value
       },
       // IsLogin can outlast the client's own login (a back end installed anew): a refusal is
       // reported as the failed call it is.
-      [s = state_](const BackendError& e, bool at_once) {
-        if (at_once) {
-          log::info("Sending Stat Failed" + e.report());
-          return;
-        }
-        on_bound(s, "OnStatFailed",
-                 [&](PlayFabManager&) { log::info("Sending Stat Failed" + e.report()); });
-      });
+      log_failure(state_, "OnStatFailed",
+                  [](const BackendError& e) { return "Sending Stat Failed" + e.report(); }));
 }
 
 void PlayFabManager::GetLeaderboard(std::string stat) {
@@ -431,14 +432,8 @@ void PlayFabManager::GetLeaderboard(std::string stat) {
             },
             std::move(failed));
       },
-      [s = state_](const BackendError&, bool at_once) {
-        if (at_once) {
-          log::info("LeaderBoard Failed");
-          return;
-        }
-        on_bound(s, "OnLeaderboardFailed",
-                 [](PlayFabManager&) { log::info("LeaderBoard Failed"); });
-      });
+      log_failure(state_, "OnLeaderboardFailed",
+                  [](const BackendError&) { return "LeaderBoard Failed"; }));
 }
 
 void PlayFabManager::OnLeaderboardReceived(const sdk::backend::GetLeaderboardResult& result,

@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "platform/desktop/synth.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -21,9 +22,8 @@ fs::path source_dir() {
 }
 
 fs::path write_temp(const std::string& name, const std::string& text) {
-  fs::path p = fs::temp_directory_path() / ("creak-recipes-" + name);
-  std::ofstream(p) << text;
-  return p;
+  static const creak_test::TempDir dir("creak-recipes");
+  return dir.write(name, text);
 }
 
 TEST(ClipRecipes, ReadsTheTableAndReportsWhatItCannotUse) {
