@@ -16,6 +16,7 @@
 #include "engine/ui/register_types.h"
 #include "game/core/game_manager.h"
 #include "game/core/register_types.h"
+#include "tests/support/build_loader.h"
 #include "tests/support/temp_dir.h"
 
 namespace game {
@@ -95,8 +96,7 @@ class SceneFlowTest : public ::testing::Test {
     write("scenes/empty.json", R"({"objects": []})");
     write("scenes/loading.json", kLoading);
     write("scenes/gameplay.json", gameplay_scene(40));
-    const auto problems = scenes().open_build(dir / "build.json");
-    for (const auto& p : problems) ADD_FAILURE() << p.text();
+    creak_test::load_build(world, dir / "build.json");
   }
 
   void write(const std::string& name, const std::string& text) {

@@ -30,6 +30,7 @@
 #include "game/enemy/register_types.h"
 #include "game/gameplay_ui/register_types.h"
 #include "kit/register_types.h"
+#include "tests/support/build_loader.h"
 #include "tests/support/source_tree.h"
 
 namespace game::enemy_test {

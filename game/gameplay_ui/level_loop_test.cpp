@@ -31,6 +31,7 @@
 #include "kit/npc_behaviour.h"
 #include "kit/register_types.h"
 #include "sdk/ads/networks.h"
+#include "tests/support/build_loader.h"
 #include "tests/support/source_tree.h"
 
 namespace game {

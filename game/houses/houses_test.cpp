@@ -29,6 +29,7 @@
 #include "kit/hit_points.h"
 #include "kit/npc_behaviour.h"
 #include "kit/waypoint_group.h"
+#include "tests/support/build_loader.h"
 #include "tests/support/source_tree.h"
 
 namespace game {

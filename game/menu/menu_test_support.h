@@ -38,6 +38,7 @@
 #include "sdk/ads/networks.h"
 #include "sdk/ads/presenter.h"
 #include "sdk/backend/embedded_backend.h"
+#include "tests/support/build_loader.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_world.h"

@@ -23,6 +23,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/png.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -36,11 +37,7 @@ using platform::RgbImage;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-fs::path source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::current_path();
-}
-fs::path content_build() { return source_dir() / "content" / "build.json"; }
+fs::path content_build() { return creak_test::content_dir() / "build.json"; }
 fs::path room_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "room" / "build.json"; }
 
 using creak_test::read_file;
