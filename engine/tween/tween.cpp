@@ -226,7 +226,7 @@ void TweenSystem::Record::read_from(Object& object, Extra& extra) {
           as_transform(object).set_rotation(q);
           break;
         case Property::LocalRotation:
-          as_transform(object).set_local_rotation(q);
+          as_transform(object).set_unit_local_rotation(q);
           break;
         default:
           call_set<Quat>(set, object, q);
