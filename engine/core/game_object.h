@@ -321,49 +321,4 @@ T* GameObject::get_component_in_parent() const {
   return nullptr;
 }
 
-template <class T>
-TypeInfo& TypeRegistry::add(std::string name) {
-  if (auto it = by_type_.find(typeid(T)); it != by_type_.end()) return *it->second;
-  auto info = std::make_unique<TypeInfo>();
-  info->name = name;
-  info->cpp_type = typeid(T);
-  if constexpr (std::is_base_of_v<Component, T>) {
-    info->category = TypeCategory::Component;
-    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-      info->add_to = [](GameObject& go) -> Component* { return &go.add_component<T>(); };
-  } else if constexpr (std::is_base_of_v<Asset, T>) {
-    info->category = TypeCategory::Asset;
-    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-      info->create_asset = []() -> std::unique_ptr<Asset> {
-        auto asset = std::make_unique<T>();
-        asset->set_type(types().find<T>());
-        return asset;
-      };
-  } else {
-    info->category = TypeCategory::Struct;
-  }
-  if constexpr (std::is_base_of_v<Object, T>) {
-    info->from_object = [](Object* o) -> void* { return static_cast<T*>(o); };
-    info->is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
-  }
-  TypeInfo& ref = *info;
-  by_type_[typeid(T)] = info.get();
-  by_name_[name] = std::move(info);
-  if constexpr (detail::Described<T>) {
-    TypeBuilder<T> builder(*this, ref);
-    T::describe(builder);
-  }
-  return ref;
-}
-
-template <class E>
-EnumInfo& TypeRegistry::add_enum(std::string name, std::vector<std::pair<std::string, E>> values) {
-  auto info = std::make_unique<EnumInfo>();
-  info->name = std::move(name);
-  for (auto& [n, v] : values) info->values.emplace_back(n, static_cast<int>(v));
-  EnumInfo& ref = *info;
-  enums_[typeid(E)] = std::move(info);
-  return ref;
-}
-
 }  // namespace engine

@@ -113,13 +113,13 @@ void PhysicsSystem::end_overlaps_of(physics::ColliderId id) {
   }
   std::erase_if(triggers_, [&](const Pair& p) { return p.a == id || p.b == id; });
   for (Event& e : events_) {
-    if (!e.done && e.kind == EventKind::kExit && (e.pair.a == id || e.pair.b == id)) {
+    if (!e.done && e.kind == EventKind::Exit && (e.pair.a == id || e.pair.b == id)) {
       e.done = true;
       ended.push_back(e.pair);
     }
   }
   std::sort(ended.begin(), ended.end());
-  for (const Pair& p : ended) dispatch({EventKind::kExit, p});
+  for (const Pair& p : ended) dispatch({EventKind::Exit, p});
 }
 
 void PhysicsSystem::update_entry(physics::ColliderId id) {
@@ -265,12 +265,12 @@ void PhysicsSystem::fixed_step(World& world) {
   const auto& new_pairs = scratch_triggers_;
   while (i < old_pairs.size() || j < new_pairs.size()) {
     if (j == new_pairs.size() || (i < old_pairs.size() && old_pairs[i] < new_pairs[j])) {
-      events_.push_back({EventKind::kExit, old_pairs[i++]});
+      events_.push_back({EventKind::Exit, old_pairs[i++]});
     } else if (i == old_pairs.size() || new_pairs[j] < old_pairs[i]) {
-      events_.push_back({EventKind::kEnter, new_pairs[j]});
-      events_.push_back({EventKind::kStay, new_pairs[j++]});
+      events_.push_back({EventKind::Enter, new_pairs[j]});
+      events_.push_back({EventKind::Stay, new_pairs[j++]});
     } else {
-      events_.push_back({EventKind::kStay, new_pairs[j++]});
+      events_.push_back({EventKind::Stay, new_pairs[j++]});
       ++i;
     }
   }
@@ -278,7 +278,7 @@ void PhysicsSystem::fixed_step(World& world) {
   for (const Pair& p : scratch_contacts_) {
     while (k < contacts_.size() && contacts_[k] < p) ++k;
     if (k == contacts_.size() || !(contacts_[k] == p)) {
-      events_.push_back({EventKind::kCollision, p});
+      events_.push_back({EventKind::Collision, p});
     }
   }
   std::swap(triggers_, scratch_triggers_);
@@ -306,7 +306,7 @@ void PhysicsSystem::dispatch(const Event& e) {
   Ref<Collider> b = entries_[e.pair.b].collider;
   World& world = a->game_object().world();
   Vec3 point, normal;
-  if (e.kind == EventKind::kCollision) {
+  if (e.kind == EventKind::Collision) {
     contact_between(world_.shape(e.pair.a), world_.shape(e.pair.b), point, normal);
   }
   // The callbacks go to every behaviour on the collider's object and, for a collider on a
@@ -331,16 +331,16 @@ void PhysicsSystem::dispatch(const Event& e) {
         if (!b || !other) continue;
         Collider& o = *other;
         switch (e.kind) {
-          case EventKind::kEnter:
+          case EventKind::Enter:
             world.guarded(b, "OnTriggerEnter", [&] { b->on_trigger_enter(o); });
             break;
-          case EventKind::kStay:
+          case EventKind::Stay:
             world.guarded(b, "OnTriggerStay", [&] { b->on_trigger_stay(o); });
             break;
-          case EventKind::kExit:
+          case EventKind::Exit:
             world.guarded(b, "OnTriggerExit", [&] { b->on_trigger_exit(o); });
             break;
-          case EventKind::kCollision: {
+          case EventKind::Collision: {
             Collision c{&o, o.attached_rigidbody(), point, flip ? -normal : normal};
             world.guarded(b, "OnCollisionEnter", [&] { b->on_collision_enter(c); });
             break;
@@ -414,15 +414,6 @@ std::uint32_t layer_mask(std::initializer_list<std::string_view> names) {
 std::uint32_t default_raycast_mask() {
   World* w = World::current();
   return w ? w->layers().default_raycast_mask() : kAllLayers;
-}
-
-void register_types(TypeRegistry& registry) {
-  registry.add<Collider>("Collider");
-  registry.add<BoxCollider>("BoxCollider");
-  registry.add<SphereCollider>("SphereCollider");
-  registry.add<CapsuleCollider>("CapsuleCollider");
-  registry.add<Rigidbody>("Rigidbody");
-  registry.add<CharacterController>("CharacterController");
 }
 
 }  // namespace physics

@@ -93,7 +93,7 @@ class PhysicsSystem final : public System {
     }
     bool operator==(const Pair& o) const { return first == o.first && second == o.second; }
   };
-  enum class EventKind { kExit, kEnter, kStay, kCollision };
+  enum class EventKind { Exit, Enter, Stay, Collision };
   struct Event {
     EventKind kind;
     Pair pair;
@@ -152,9 +152,6 @@ std::vector<Collider*> overlap_sphere(Vec3 centre, float radius,
 // Layer masks by the names in the world's layer table (unknown names add nothing).
 std::uint32_t layer_mask(std::initializer_list<std::string_view> names);
 std::uint32_t default_raycast_mask();
-
-// Registers the collider, body and controller types for scene data.
-void register_types(TypeRegistry& registry);
 
 }  // namespace physics
 }  // namespace engine

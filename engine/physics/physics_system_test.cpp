@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/register_types.h"
 
 namespace engine {
 namespace {
@@ -442,7 +443,7 @@ TEST_F(CharacterControllerTest, SlidesAlongAWallAndStopsInTheCorner) {
   EXPECT_TRUE(cc_->is_grounded());
   // Diagonally into the east wall: x stops 0.5 + skin short of it, z keeps going.
   std::uint8_t flags = cc_->move({3, -0.01f, -3});
-  EXPECT_TRUE(flags & physics::kCollidedSides);
+  EXPECT_TRUE(flags & physics::CollidedSides);
   EXPECT_NEAR(t.position().x, 2 - 0.5f - 0.01f, 2e-3f);
   EXPECT_NEAR(t.position().z, -3, 2e-3f);
   bool touched_east = false;
@@ -478,15 +479,15 @@ TEST_F(CharacterControllerTest, AMoveThatGoesNowhereLeavesTheTransformAlone) {
   ASSERT_TRUE(cc_->is_grounded());
   const std::uint64_t still = t.change_count();
   const Vec3 at = t.position();
-  EXPECT_EQ(cc_->move({0, 0, 0}), physics::kCollidedNone);
+  EXPECT_EQ(cc_->move({0, 0, 0}), physics::CollidedNone);
   EXPECT_EQ(t.change_count(), still) << "no motion";
-  EXPECT_TRUE(cc_->move({0, -0.01f, 0}) & physics::kCollidedBelow);
+  EXPECT_TRUE(cc_->move({0, -0.01f, 0}) & physics::CollidedBelow);
   EXPECT_EQ(t.change_count(), still) << "pressed into the floor";
   EXPECT_EQ(t.position(), at);
   cc_->move({3, -0.01f, 0});  // up to the east wall
   const std::uint64_t at_wall = t.change_count();
   EXPECT_NE(at_wall, still);
-  EXPECT_TRUE(cc_->move({0.5f, -0.01f, 0}) & physics::kCollidedSides);
+  EXPECT_TRUE(cc_->move({0.5f, -0.01f, 0}) & physics::CollidedSides);
   EXPECT_EQ(t.change_count(), at_wall) << "walking into the wall";
   EXPECT_EQ(cc_->velocity(), Vec3{});
 }
