@@ -596,8 +596,9 @@ TEST_F(DarkHouse, StaticRenderersSharingAMaterialAreDrawnInOneCall) {
   for (float z : {-0.2f, -0.6f, -1.0f, -1.4f})
     EXPECT_GT(lum({1.3f, 0.3f, z}, 1), ambient_only + 20) << "the stack's box at z " << z;
   // One call each for the two floors, the wall and the stack, one for the crate, and in the
-  // bulb's shadow map the crate, the front floor and the stack: 8 (14 one by one).
-  EXPECT_EQ(draw_calls(*out_), 8);
+  // bulb's shadow map the crate and the front room's static casters (its floor and the stack,
+  // merged for depth whatever they wear): 7 (14 one by one).
+  EXPECT_EQ(draw_calls(*out_), 7);
 }
 
 TEST_F(DarkHouse, OpenGlEs3DrawsTheSameShadowsAndTextures) {
