@@ -4,7 +4,8 @@
 // down the middle of the house. Measured: the CPU's cost of building and submitting a frame
 // (the draw lists, batches, instances, lights and GL calls, without waiting for the GL) and the
 // frames per second with the GL finished. Under Xvfb the GL is Mesa's software renderer, so
-// frame rates are a floor for real hardware.
+// frame rates are a floor for real hardware; it also shades vertices on the submitting thread,
+// so the submit cost of the frame alone is measured with GALLIUM_NOOP=1 (render.cmake).
 //
 // Arg 1: walls, floors and furniture static (merged); 2: walls and floors static, the furniture
 // moving props (instanced); 0: nothing static (repeated renderers instanced).
