@@ -269,6 +269,11 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   float nx = vertices[v * kBatchVertexFloats + 3], ny = vertices[v * kBatchVertexFloats + 4],
         nz = vertices[v * kBatchVertexFloats + 5];
   EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-4);
+  // The tangent frame comes along into the world: unit length, square to the normal.
+  const float* t = &vertices[v * kBatchVertexFloats + 8];
+  EXPECT_NEAR(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 1, 1e-4);
+  EXPECT_NEAR(t[0] * nx + t[1] * ny + t[2] * nz, 0, 1e-4);
+  EXPECT_EQ(std::abs(t[3]), 1);
 
   // Switching a static renderer off makes them again.
   auto revision = rs.static_revision();
