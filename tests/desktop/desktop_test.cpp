@@ -724,6 +724,21 @@ TEST_F(Moonlit, OpenGlEs3DrawsTheSameMoonShadowsNormalMapsAndInstances) {
   EXPECT_LT(total / static_cast<double>(es.pixels.size()), 1.5);
 }
 
+TEST(DesktopWindow, MoonlightComesInThroughTheWindowAndNowhereElse) {
+  // A closed room, roofed, with a window 1 m square in its east wall, 1 m above the floor; the
+  // moon shines from the east, 40 degrees up, so the window's light falls on the floor from
+  // 1.2 to 2.4 m inside the wall.
+  const fs::path build = fs::path(CREAK_DESKTOP_FIXTURES) / "window" / "build.json";
+  RgbImage shot = shoot(build, {}, 0);
+  Layout layout(build, {"start", "frames 1"});
+  auto lum = [&](engine::Vec3 p) { return mean_luminance(shot, around(layout.project(p), 3)); };
+  const double patch = lum({1.2f, 0, 0});
+  EXPECT_GT(patch, 60) << "no moonlight through the window";
+  for (engine::Vec3 dark : {engine::Vec3{1.2f, 0, 1.5f}, engine::Vec3{1.2f, 0, -1.5f},
+                            engine::Vec3{-0.5f, 0, 0}, engine::Vec3{2.6f, 0, 0}})
+    EXPECT_LT(lum(dark) * 5, patch) << "moonlight at " << dark.x << ", " << dark.z;
+}
+
 // ---- a walking figure ---------------------------------------------------------------------
 
 fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }
