@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_test_support.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 class RenderSceneData : public scene_test::SceneDataTest {
  protected:
-  void SetUp() override { register_render_types(types()); }
+  void SetUp() override { render::register_types(types()); }
 };
 
 TEST_F(RenderSceneData, SceneFilesDescribeEverythingARendererDraws) {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 
 using namespace engine;
 
@@ -15,7 +15,7 @@ namespace {
 class RenderSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_render_types(types());
+    render::register_types(types());
     world.screen() = {800, 600};
     cam = &world.create_object("Cam").add_component<Camera>();
     cam->set_clip_planes(0.3f, 100);
