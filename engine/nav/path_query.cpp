@@ -109,9 +109,9 @@ struct Rect {
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 };
 
-constexpr float kSame = 1e-4f;        // points closer than this (metres) are one point
 constexpr float kMinStretch = 1e-5f;  // shorter stretches of an edge are not searched
-constexpr int kMaxIntervals = 1 << 17;
+// Beyond this many nodes the search gives up for the corridor search, which needs less.
+constexpr std::size_t kMaxIntervals = 1 << 15;
 
 }  // namespace
 
