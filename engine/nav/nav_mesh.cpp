@@ -573,16 +573,6 @@ NavMesh NavMesh::build(std::span<const physics::Shape> geometry, const BuildSett
   return NavMeshBuilder(geometry, settings).run();
 }
 
-Vec3 NavMesh::poly_min(int poly) const {
-  const Poly& p = polys_[poly];
-  return {origin_.x + p.x0 * cell_, p.y_min, origin_.z + p.z0 * cell_};
-}
-
-Vec3 NavMesh::poly_max(int poly) const {
-  const Poly& p = polys_[poly];
-  return {origin_.x + p.x1 * cell_, p.y_max, origin_.z + p.z1 * cell_};
-}
-
 int NavMesh::column_of(float x, float z) const {
   if (width_ == 0) return kNone;
   float fx = std::floor((x - origin_.x) / cell_), fz = std::floor((z - origin_.z) / cell_);

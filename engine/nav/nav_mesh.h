@@ -89,8 +89,14 @@ class NavMesh {
   const Edge& edge(int index) const { return edges_[index]; }
   int vertex_count() const { return vertex_count_; }
   // World-space x-z bounds of a polygon.
-  Vec3 poly_min(int poly) const;
-  Vec3 poly_max(int poly) const;
+  Vec3 poly_min(int poly) const {
+    const Poly& p = polys_[poly];
+    return {origin_.x + p.x0 * cell_, p.y_min, origin_.z + p.z0 * cell_};
+  }
+  Vec3 poly_max(int poly) const {
+    const Poly& p = polys_[poly];
+    return {origin_.x + p.x1 * cell_, p.y_max, origin_.z + p.z1 * cell_};
+  }
 
   // The walkable point under or at `p`, when there is one no more than `below` under it and
   // no more than `above` over it (agents stand on the surface; their pivot may float a bit).

@@ -75,15 +75,12 @@ struct Rect {
   float w() const { return x1 - x0; }
   float d() const { return z1 - z0; }
   float perimeter() const { return 2 * (w() + d()); }
-  // The perimeter position of a boundary point (the nearest side when it is off a hair).
-  float param(Vec3 q) const {
-    float s[4] = {std::fabs(q.z - z0), std::fabs(q.x - x1), std::fabs(q.z - z1),
-                  std::fabs(q.x - x0)};
-    int side = static_cast<int>(std::min_element(s, s + 4) - s);
+  // The perimeter position of a point on the given side (as NavMesh::Link::side).
+  float param(int side, Vec3 q) const {
     switch (side) {
-      case 0:
+      case 3:
         return std::clamp(q.x - x0, 0.0f, w());
-      case 1:
+      case 0:
         return w() + std::clamp(q.z - z0, 0.0f, d());
       case 2:
         return w() + d() + std::clamp(x1 - q.x, 0.0f, w());
@@ -177,7 +174,7 @@ void PathQuery::expand(int index, const NavPoint& to) {
   const float entry_len =
       std::fabs(entry_end.x - entry_start.x) + std::fabs(entry_end.z - entry_start.z);
   const float span = perimeter - entry_len;  // the rest of the boundary, from the entry's end
-  const float base = rect.param(entry_end);
+  const float base = rect.param(after.side, entry_end);
   auto rel = [&](float t) {
     float u = t - base;
     if (u < 0) u += perimeter;
@@ -193,8 +190,8 @@ void PathQuery::expand(int index, const NavPoint& to) {
   // walkable area; elsewhere a path that turns there is never the shortest.
   const bool turn_right = after.corner && same_xz(n.right, entry_end);
   const bool turn_left = entry.corner && same_xz(n.left, entry_start);
-  const float g_right = n.g + dist2(n.root, n.right);
-  const float g_left = n.g + dist2(n.root, n.left);
+  const float g_right = turn_right ? n.g + dist2(n.root, n.right) : 0;
+  const float g_left = turn_left ? n.g + dist2(n.root, n.left) : 0;
   const bool right_ok = turn_right && root_worth(after.vertex, g_right);
   const bool left_ok = turn_left && root_worth(entry.vertex, g_left);
 
