@@ -86,6 +86,11 @@ class Transform final : public Component {
     local_rotation_ = unit(q);
     changed();
   }
+  // A rotation the caller has built at unit length (a rotation tween's blend), stored as it is.
+  void set_unit_local_rotation(Quat q) {
+    local_rotation_ = q;
+    changed();
+  }
   Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
   void set_local_euler_angles(Vec3 deg) {
     local_rotation_ = Quat::euler(deg);

@@ -174,6 +174,12 @@ TEST_F(TransformTest, LocalRotationsAreKeptAtUnitLength) {
   EXPECT_EQ(t.local_rotation(), q);
   t.set_local_rotation({0, 0, 0, 0});  // no rotation at all: none
   EXPECT_EQ(t.local_rotation(), Quat::identity());
+  // A caller that built a unit rotation itself hands it over as it is, and the change counts.
+  const std::uint64_t before = t.change_count();
+  const Quat built{0.6f, 0, 0, 0.8f};
+  t.set_unit_local_rotation(built);
+  EXPECT_EQ(t.local_rotation(), built);
+  EXPECT_NE(t.change_count(), before);
 }
 
 }  // namespace

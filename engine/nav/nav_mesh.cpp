@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace engine::nav {
 
@@ -50,6 +52,7 @@ class NavMeshBuilder {
     erode();
     make_polys();
     link_polys();
+    make_edges();
     label_components();
     store_cells();
     return std::move(mesh_);
@@ -242,6 +245,13 @@ class NavMeshBuilder {
     for (BakeCell& c : cells_) {
       bool edge = false;
       for (int d = 0; d < 4; ++d) edge = edge || c.nb[d] < 0;
+      // A cell whose diagonal neighbour is missing (the corner of a box) counts as an edge too,
+      // so the margin round a corner stays square rather than losing its outermost cell.
+      for (int dx = 0; dx < 2 && !edge; ++dx) {
+        for (int dz = 2; dz < 4 && !edge; ++dz) {
+          edge = cells_[c.nb[dx]].nb[dz] < 0 || cells_[c.nb[dz]].nb[dx] < 0;
+        }
+      }
       c.dist = edge ? 0 : kFar;
     }
     auto relax = [&](BakeCell& c, int first, int second) {
@@ -413,6 +423,99 @@ class NavMeshBuilder {
     }
   }
 
+  // Whether grid point (gx, gz), a corner of cell `c` at (cx, cz), touches the edge of the
+  // walkable area: some of the four cells around it is missing or not joined to the others.
+  bool corner_point(int c, int cx, int cz, int gx, int gz) const {
+    auto walk = [&](int from, int dir) {
+      int n = from >= 0 ? cells_[from].nb[dir] : -1;
+      return n >= 0 && cells_[n].walkable ? n : -1;
+    };
+    int dx = gx == cx ? 1 : 0, dz = gz == cz ? 3 : 2;
+    int n1 = walk(c, dx), n2 = walk(c, dz);
+    if (n1 < 0 || n2 < 0) return true;
+    int d1 = walk(n1, dz), d2 = walk(n2, dx);
+    return d1 < 0 || d1 != d2;
+  }
+
+  // Each polygon's boundary, counter-clockwise, cut where the neighbour across it changes; the
+  // edges on both sides of a portal are tied together and their corner points get shared ids.
+  void make_edges() {
+    const float cs = mesh_.cell_;
+    const Vec3 o = mesh_.origin_;
+    const float bucket = std::max(mesh_.settings_.agent_height, 1e-3f);
+    std::unordered_map<std::uint64_t, int> vertex_ids;
+    constexpr int kOrder[4] = {3, 0, 2, 1};  // -z, +x, +z, -x: counter-clockwise
+    for (int pi = 0; pi < static_cast<int>(mesh_.polys_.size()); ++pi) {
+      NavMesh::Poly& p = mesh_.polys_[pi];
+      p.first_edge = static_cast<int>(mesh_.edges_.size());
+      for (int side : kOrder) {
+        int len = side == 3 || side == 2 ? p.x1 - p.x0 : p.z1 - p.z0;
+        int prev = -2;
+        for (int k = 0; k < len; ++k) {
+          // The k-th cell along this side, and the grid point where it starts.
+          int cx, cz, gx, gz;
+          switch (side) {
+            case 3:
+              cx = p.x0 + k, cz = p.z0, gx = cx, gz = p.z0;
+              break;
+            case 0:
+              cx = p.x1 - 1, cz = p.z0 + k, gx = p.x1, gz = cz;
+              break;
+            case 2:
+              cx = p.x1 - 1 - k, cz = p.z1 - 1, gx = cx + 1, gz = p.z1;
+              break;
+            default:
+              cx = p.x0, cz = p.z1 - 1 - k, gx = p.x0, gz = cz + 1;
+              break;
+          }
+          int c = cell_of(cx, cz, pi);
+          int n = c >= 0 ? cells_[c].nb[side] : -1;
+          int np = n >= 0 && cells_[n].walkable ? cells_[n].poly : -1;
+          if (np == prev) continue;
+          prev = np;
+          NavMesh::Edge e;
+          float y = c >= 0 ? cells_[c].y : p.y_min;
+          e.start = {o.x + gx * cs, y, o.z + gz * cs};
+          e.to = np;
+          e.side = side;
+          e.corner = c < 0 || corner_point(c, cx, cz, gx, gz);
+          auto level = static_cast<std::int64_t>(std::floor(y / bucket));
+          std::uint64_t key = (static_cast<std::uint64_t>(gx) << 40) ^
+                              (static_cast<std::uint64_t>(gz) << 20) ^
+                              static_cast<std::uint64_t>(level & 0xfffff);
+          auto [it, added] = vertex_ids.try_emplace(key, static_cast<int>(vertex_ids.size()));
+          e.vertex = it->second;
+          mesh_.edges_.push_back(e);
+        }
+      }
+      p.edge_count = static_cast<int>(mesh_.edges_.size()) - p.first_edge;
+    }
+    mesh_.vertex_count_ = static_cast<int>(vertex_ids.size());
+    auto same_point = [](Vec3 a, Vec3 b) {
+      return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+    };
+    auto end_of = [&](const NavMesh::Poly& p, int i) {
+      int next = i + 1 == p.first_edge + p.edge_count ? p.first_edge : i + 1;
+      return mesh_.edges_[next].start;
+    };
+    for (int pi = 0; pi < static_cast<int>(mesh_.polys_.size()); ++pi) {
+      const NavMesh::Poly& p = mesh_.polys_[pi];
+      for (int i = p.first_edge; i < p.first_edge + p.edge_count; ++i) {
+        NavMesh::Edge& e = mesh_.edges_[i];
+        if (e.to < 0) continue;
+        const NavMesh::Poly& q = mesh_.polys_[e.to];
+        Vec3 a = e.start, b = end_of(p, i);
+        for (int j = q.first_edge; j < q.first_edge + q.edge_count; ++j) {
+          const NavMesh::Edge& f = mesh_.edges_[j];
+          if (f.to == pi && same_point(f.start, b) && same_point(end_of(q, j), a)) {
+            e.back = j;
+            break;
+          }
+        }
+      }
+    }
+  }
+
   void label_components() {
     auto& polys = mesh_.polys_;
     std::vector<int> label(polys.size(), -1);
@@ -468,16 +571,6 @@ class NavMeshBuilder {
 
 NavMesh NavMesh::build(std::span<const physics::Shape> geometry, const BuildSettings& settings) {
   return NavMeshBuilder(geometry, settings).run();
-}
-
-Vec3 NavMesh::poly_min(int poly) const {
-  const Poly& p = polys_[poly];
-  return {origin_.x + p.x0 * cell_, p.y_min, origin_.z + p.z0 * cell_};
-}
-
-Vec3 NavMesh::poly_max(int poly) const {
-  const Poly& p = polys_[poly];
-  return {origin_.x + p.x1 * cell_, p.y_max, origin_.z + p.z1 * cell_};
 }
 
 int NavMesh::column_of(float x, float z) const {

@@ -1,8 +1,8 @@
 // The walkable area of a level, baked from its solid collision shapes, and the point queries on
 // it. The bake rasterises the shapes into columns of solid spans on a grid, keeps the span tops
 // that are flat enough, tall enough and far enough from any edge for the agent, and merges the
-// surviving cells into rectangles joined by portals; path queries (path_query.h) run A* over
-// those rectangles.
+// surviving cells into rectangles joined by portals and bounded by edges that pair up with
+// their neighbours'; path queries (path_query.h) search over those edges.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,22 @@ class NavMesh {
     float y_min = 0, y_max = 0;
     int first_link = 0;
     int link_count = 0;
+    int first_edge = 0;
+    int edge_count = 0;
     int component = 0;  // polygons reachable from each other share it
+  };
+
+  // One stretch of a polygon's boundary, which goes counter-clockwise in the x-z plane (from
+  // +x towards +z); an edge ends where the next one of its polygon starts. The boundary is cut
+  // wherever the polygon on the other side changes, so an edge faces one neighbour or a wall.
+  struct Edge {
+    Vec3 start;
+    int to = kNone;      // polygon on the other side, or kNone: the edge of the walkable area
+    int back = kNone;    // the same stretch in the boundary of `to` (an index into edges)
+    int vertex = kNone;  // one id per walkable corner point, shared by the polygons around it
+    int side = 0;        // the polygon side it lies on (as Link::side)
+    // Whether `start` touches the edge of the walkable area, so a shortest path may turn there.
+    bool corner = false;
   };
 
   NavMesh() = default;
@@ -66,9 +81,22 @@ class NavMesh {
     return {links_.data() + polys_[poly].first_link,
             static_cast<std::size_t>(polys_[poly].link_count)};
   }
+  // The boundary of a polygon, counter-clockwise.
+  std::span<const Edge> edges(int poly) const {
+    return {edges_.data() + polys_[poly].first_edge,
+            static_cast<std::size_t>(polys_[poly].edge_count)};
+  }
+  const Edge& edge(int index) const { return edges_[index]; }
+  int vertex_count() const { return vertex_count_; }
   // World-space x-z bounds of a polygon.
-  Vec3 poly_min(int poly) const;
-  Vec3 poly_max(int poly) const;
+  Vec3 poly_min(int poly) const {
+    const Poly& p = polys_[poly];
+    return {origin_.x + p.x0 * cell_, p.y_min, origin_.z + p.z0 * cell_};
+  }
+  Vec3 poly_max(int poly) const {
+    const Poly& p = polys_[poly];
+    return {origin_.x + p.x1 * cell_, p.y_max, origin_.z + p.z1 * cell_};
+  }
 
   // The walkable point under or at `p`, when there is one no more than `below` under it and
   // no more than `above` over it (agents stand on the surface; their pivot may float a bit).
@@ -110,6 +138,8 @@ class NavMesh {
   std::vector<Cell> cells_;
   std::vector<Poly> polys_;
   std::vector<Link> links_;
+  std::vector<Edge> edges_;
+  int vertex_count_ = 0;
   int component_count_ = 0;
 };
 

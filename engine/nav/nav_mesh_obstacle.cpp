@@ -1,6 +1,7 @@
 #include "engine/nav/nav_mesh_obstacle.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/nav/nav_mesh_surface.h"
 #include "engine/nav/nav_system.h"
@@ -61,10 +62,17 @@ void NavObstacleSystem::request(const Scene* scene) {
 NavObstacleSystem::~NavObstacleSystem() = default;
 
 void NavObstacleSystem::take_in_due(World& world) {
+  std::erase_if(retired_, [](const std::future<nav::NavMesh>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
   if (rebuilds_.empty()) return;
   const double now = world.time().unscaled_time;
-  std::erase_if(rebuilds_, [now](Rebuild& r) {
-    if (!r.surface) return true;  // gone with its scene; the worker's result is dropped
+  std::erase_if(rebuilds_, [this, now](Rebuild& r) {
+    if (!r.surface) {
+      // Superseded or gone with its scene: the worker's result is dropped once it is done.
+      retired_.push_back(std::move(r.mesh));
+      return true;
+    }
     if (now + 1e-9 < r.due) return false;
     nav::NavMesh mesh = r.mesh.get();
     NavMeshSurface& s = *r.surface;
@@ -79,8 +87,8 @@ void NavObstacleSystem::take_in_due(World& world) {
 void NavObstacleSystem::start_rebuild(World& world, NavMeshSurface& surface) {
   for (Rebuild& r : rebuilds_) {
     if (r.surface.get() != &surface) continue;
-    // Superseded: the running build saw the obstacles as they were.
-    r.mesh.wait();
+    // Superseded: the running build saw the obstacles as they were. Left to finish on its
+    // own; the frame does not wait for it.
     r.surface = nullptr;
   }
   Rebuild r;

@@ -93,6 +93,9 @@ class NavObstacleSystem final : public System {
   std::vector<const Scene*> stale_;
   std::vector<const Scene*> scenes_;  // kept between frames
   std::vector<Rebuild> rebuilds_;
+  // Builds whose meshes are no longer wanted (superseded, or their surface gone): kept until
+  // they finish, so dropping one never makes a frame wait for the worker.
+  std::vector<std::future<nav::NavMesh>> retired_;
 };
 
 }  // namespace engine

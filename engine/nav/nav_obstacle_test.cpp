@@ -121,6 +121,29 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
   EXPECT_EQ(surface_->nav_mesh(), settled);
 }
 
+TEST_F(NavObstacleTest, AChangeBeforeTheLastBakeIsTakenInDropsThatBake) {
+  obstacle_->time_to_stationary = 0;
+  world_.frame();
+  ASSERT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  auto before = surface_->nav_mesh();
+
+  // Disabled: a bake without the leaf starts on the next frame...
+  obstacle_->set_enabled(false);
+  world_.frame();
+  world_.frame();
+  // ...and enabled again before that bake is taken in: it is dropped, and the bake with the
+  // leaf back in is the one taken in, its own fixed time after it started.
+  obstacle_->set_enabled(true);
+  world_.frame();
+  run(NavObstacleSystem::kTakeInSeconds - 2.0 / 60);
+  EXPECT_EQ(surface_->nav_mesh(), before);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  run(2.0 / 60);
+  EXPECT_NE(surface_->nav_mesh(), before);
+  EXPECT_TRUE(obstacle_->is_baked_in());
+  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+}
+
 TEST_F(NavObstacleTest, AnAgentHeadingThroughTheDoorwayIsHeldBackOnceTheLeafShuts) {
   obstacle_->set_enabled(false);
   open_leaf();

@@ -1,7 +1,10 @@
-// Path queries on a NavMesh: A* over its polygons, entering each through the point of the
-// portal that best heads for the goal, then string pulling (a funnel through the portals of
-// the chosen corridor) for the shortest path inside it. A query object keeps its search
-// buffers between calls, so repeated queries do not allocate.
+// Path queries on a NavMesh: the shortest path over the walkable area, found by an any-angle
+// search over the polygons. Each search node is a stretch of a polygon edge seen from a root
+// point (the start, or a corner of the walkable area the path turns around); expanding it
+// projects that view through the polygon beyond, onto the polygon's other edges, and turns
+// around the stretch's ends where they are corners. The first goal taken off the queue is
+// the shortest path, so the path does not depend on how the area was cut into polygons. A
+// query object keeps its search buffers between calls, so repeated queries do not allocate.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +35,34 @@ class PathQuery {
     Vec3 left, right;
   };
 
-  bool search(const NavPoint& from, const NavPoint& to);
+  // The any-angle search; false when it gave up (a mesh it cannot make sense of), and then
+  // `corridor_search` and `pull_string` find a path through one corridor of polygons.
+  bool shortest(const NavPoint& from, const NavPoint& to, std::vector<Vec3>& corners);
+  bool corridor_search(const NavPoint& from, const NavPoint& to);
   void pull_string(Vec3 start, Vec3 end, std::vector<Vec3>& corners);
+
+  // A stretch [right, left] of the edge `entry` of polygon `poly` (left and right as seen
+  // from `root`), reached from the start by a path of length `g` to the root.
+  struct Interval {
+    Vec3 root;
+    Vec3 left, right;
+    float g = 0;
+    float f = 0;
+    int root_vertex = -1;
+    int poly = -1;
+    int entry = -1;
+    int parent = -1;
+    bool goal = false;  // the path's end, seen from `root`; `f` is the whole length
+  };
+  struct Queued {
+    float f;
+    int node;
+  };
+  void expand(int node, const NavPoint& to);
+  void push(const Interval& node);
+  // Whether a root at `vertex` reached by a path of length `g` may still lead somewhere
+  // shorter than what earlier roots there did; records it when so.
+  bool root_worth(int vertex, float g);
 
   // Search state of one polygon; `stamp` tells which search wrote it, so nothing needs
   // clearing between queries.
@@ -56,6 +85,11 @@ class PathQuery {
   std::vector<Open> heap_;
   std::vector<int> corridor_;
   std::vector<Portal> portals_;
+  std::vector<Interval> intervals_;
+  std::vector<Queued> queue_;
+  std::uint32_t root_generation_ = 0;
+  std::vector<std::uint32_t> root_stamp_;
+  std::vector<float> root_g_;
 };
 
 }  // namespace engine::nav

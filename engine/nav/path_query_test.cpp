@@ -228,6 +228,172 @@ TEST(PathQueryLevels, UpARampToAPlatform) {
   EXPECT_GT(len, 10);
 }
 
+// A 24 m x 12 m hall with pillars of many sizes: cut into many small polygons, with many ways
+// round each pillar. The agent keeps 0.3 m from everything, with square corners, so the
+// walkable area is the hall shrunk by 0.3 m less every pillar grown by 0.3 m. The shortest
+// path bends only at the corners of those grown pillars: a visibility graph over them gives
+// the true shortest length, which the path must match whatever way the area was cut.
+class PillarHallTest : public ::testing::Test {
+ protected:
+  static constexpr float kW = 24, kD = 12, kR = 0.3f, kCell = 0.1f;
+  struct Rect {
+    float x0, z0, x1, z1;
+  };
+
+  void SetUp() override {
+    shapes_.push_back(slab({0, -0.5f, 0}, {kW, 0, kD}));
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> at_x(10, 225), at_z(10, 105), size(2, 12);
+    for (int tries = 0; tries < 400 && blocks_.size() < 32; ++tries) {
+      // On the 0.1 m grid, so the bake's cells follow their edges exactly.
+      float x = at_x(rng) * kCell, z = at_z(rng) * kCell;
+      float w = size(rng) * kCell, d = size(rng) * kCell;
+      Rect g{x - kR, z - kR, x + w + kR, z + d + kR};
+      // Apart from each other and from the hall's edge, so their margins do not meet.
+      constexpr float kGap = 0.25f;
+      bool apart =
+          g.x0 > kR + kGap && g.z0 > kR + kGap && g.x1 < kW - kR - kGap && g.z1 < kD - kR - kGap;
+      for (const Rect& o : blocks_) {
+        apart = apart && (g.x0 > o.x1 + kGap || o.x0 > g.x1 + kGap || g.z0 > o.z1 + kGap ||
+                          o.z0 > g.z1 + kGap);
+      }
+      if (!apart) continue;
+      shapes_.push_back(slab({x, 0, z}, {x + w, 1, z + d}));
+      blocks_.push_back(g);
+      for (Vec3 c :
+           {Vec3{g.x0, 0, g.z0}, Vec3{g.x1, 0, g.z0}, Vec3{g.x0, 0, g.z1}, Vec3{g.x1, 0, g.z1}}) {
+        corners_of_pillars_.push_back(c);
+      }
+    }
+    settings_.agent_radius = kR;
+    settings_.cell_size = kCell;
+    mesh_ = NavMesh::build(shapes_, settings_);
+  }
+
+  bool blocked(Vec3 p) const {
+    if (p.x < kR - 1e-4f || p.z < kR - 1e-4f || p.x > kW - kR + 1e-4f || p.z > kD - kR + 1e-4f)
+      return true;
+    for (const Rect& r : blocks_) {
+      if (p.x > r.x0 + 1e-4f && p.x < r.x1 - 1e-4f && p.z > r.z0 + 1e-4f && p.z < r.z1 - 1e-4f)
+        return true;
+    }
+    return false;
+  }
+
+  // Whether the segment runs through the inside of a grown pillar (grazing one is fine).
+  bool sees(Vec3 a, Vec3 b) const {
+    for (const Rect& r : blocks_) {
+      float t0 = 0, t1 = 1;
+      const float p[2] = {a.x, a.z}, d[2] = {b.x - a.x, b.z - a.z};
+      const float lo[2] = {r.x0 + 1e-4f, r.z0 + 1e-4f}, hi[2] = {r.x1 - 1e-4f, r.z1 - 1e-4f};
+      bool inside = true;
+      for (int k = 0; k < 2 && inside; ++k) {
+        if (std::fabs(d[k]) < 1e-9f) {
+          inside = p[k] > lo[k] && p[k] < hi[k];
+          continue;
+        }
+        float ta = (lo[k] - p[k]) / d[k], tb = (hi[k] - p[k]) / d[k];
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+        inside = t1 > t0;
+      }
+      if (inside) return false;
+    }
+    return true;
+  }
+
+  // Dijkstra over the start, the end and the corners of the grown pillars.
+  float shortest(Vec3 a, Vec3 b) const {
+    std::vector<Vec3> points{a, b};
+    points.insert(points.end(), corners_of_pillars_.begin(), corners_of_pillars_.end());
+    std::vector<float> dist(points.size(), 1e30f);
+    std::vector<bool> done(points.size(), false);
+    dist[0] = 0;
+    for (;;) {
+      std::size_t u = points.size();
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!done[i] && (u == points.size() || dist[i] < dist[u])) u = i;
+      }
+      if (u == points.size() || dist[u] > 1e29f) return -1;
+      if (u == 1) return dist[1];
+      done[u] = true;
+      for (std::size_t v = 0; v < points.size(); ++v) {
+        if (done[v]) continue;
+        float through = dist[u] + distance(points[u], points[v]);
+        if (through < dist[v] && sees(points[u], points[v])) dist[v] = through;
+      }
+    }
+  }
+
+  std::vector<Shape> shapes_;
+  std::vector<Rect> blocks_;
+  std::vector<Vec3> corners_of_pillars_;
+  BuildSettings settings_;
+  NavMesh mesh_;
+  std::vector<Vec3> corners_;
+};
+
+TEST_F(PillarHallTest, PathsAreAsShortAsTheWalkableAreaAllows) {
+  ASSERT_GT(mesh_.poly_count(), 100);  // the hall is cut into many pieces
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> ux(0.5f, kW - 0.5f), uz(0.5f, kD - 0.5f);
+  PathQuery q(mesh_);
+  int checked = 0, bent = 0;
+  while (checked < 60) {
+    Vec3 a{ux(rng), 0, uz(rng)}, b{ux(rng), 0, uz(rng)};
+    if (blocked(a) || blocked(b) || !mesh_.is_walkable(a) || !mesh_.is_walkable(b)) continue;
+    float best = shortest(a, b);
+    if (best < 0) continue;
+    SCOPED_TRACE(testing::Message() << "from " << a.x << "," << a.z << " to " << b.x << "," << b.z);
+    ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::kComplete);
+    for (std::size_t i = 1; i < corners_.size(); ++i) {
+      ASSERT_TRUE(sees(corners_[i - 1], corners_[i])) << "through a pillar at corner " << i;
+    }
+    EXPECT_NEAR(path_length(corners_), best, 2e-3f);
+    bent += corners_.size() > 2;
+    ++checked;
+  }
+  EXPECT_GT(bent, 20);  // most of them have to go round something
+}
+
+// A long hall with alcoves on both walls, which cut it into many short polygons: the path
+// from one end to the other is the single straight line between them.
+TEST(PathQueryCorridor, CrossesAHallCutIntoManyPiecesInOneLine) {
+  std::vector<Shape> shapes{slab({0, -0.5f, 0}, {30, 0, 3})};
+  shapes.push_back(slab({-0.2f, 0, -0.2f}, {30.2f, 2, 0}));
+  shapes.push_back(slab({-0.2f, 0, 3}, {30.2f, 2, 3.2f}));
+  // Wall stubs every 1.5 m, staggered on the two sides, leave alcoves between them.
+  for (int i = 1; i < 20; ++i) {
+    float x = i * 1.5f;
+    if (i % 2) {
+      shapes.push_back(slab({x, 0, 0}, {x + 0.2f, 2, 0.6f}));
+    } else {
+      shapes.push_back(slab({x, 0, 2.4f}, {x + 0.2f, 2, 3}));
+    }
+  }
+  BuildSettings settings;
+  settings.agent_radius = 0.3f;
+  settings.cell_size = 0.1f;
+  NavMesh mesh = NavMesh::build(shapes, settings);
+  ASSERT_GT(mesh.poly_count(), 30);
+  PathQuery q(mesh);
+  std::vector<Vec3> corners;
+  // Between the stubs' tips (z 0.9 and 2.1) a straight band runs the whole length.
+  Vec3 a{0.5f, 0, 1.2f}, b{29.5f, 0, 1.8f};
+  ASSERT_EQ(q.find_path(a, b, corners), PathStatus::kComplete);
+  EXPECT_EQ(corners.size(), 2u);
+  EXPECT_NEAR(path_length(corners), distance(a, b), 1e-3f);
+  // Into an alcove at the far end: one bend, round the tip of the last stub on that side.
+  // The south stubs stand at x = 1.5, 4.5, ..., 28.5; the agent keeps 0.3 m from them, so
+  // the last one's tip is a corner at (29, 0.9), and the line from a to it clears the others.
+  Vec3 c{29.4f, 0, 0.45f};  // in the alcove past the last south stub
+  ASSERT_TRUE(mesh.is_walkable(c));
+  ASSERT_EQ(q.find_path(a, c, corners), PathStatus::kComplete);
+  Vec3 tip{29, 0, 0.9f};
+  EXPECT_EQ(corners.size(), 3u);
+  EXPECT_NEAR(path_length(corners), distance(a, tip) + distance(tip, c), 2e-3f);
+}
+
 TEST_F(PathQueryTest, NoMeshFails) {
   NavMesh empty;
   PathQuery q(empty);

@@ -154,9 +154,20 @@ bool RenderSystem::batched(const MeshRenderer& r) {
 }
 
 const std::vector<StaticBatch>& RenderSystem::static_batches() {
-  if (batches_revision_ == static_revision_) return batches_;
+  rebuild_batches();
+  return batches_;
+}
+
+const std::vector<StaticBatch>& RenderSystem::shadow_batches() {
+  rebuild_batches();
+  return shadow_batches_;
+}
+
+void RenderSystem::rebuild_batches() {
+  if (batches_revision_ == static_revision_) return;
   batches_revision_ = static_revision_;
   batches_.clear();
+  shadow_batches_.clear();
   struct Key {
     const Material* material;
     std::uint64_t rooms;
@@ -165,7 +176,26 @@ const std::vector<StaticBatch>& RenderSystem::static_batches() {
     int cx, cz;
     bool operator==(const Key&) const = default;
   };
-  std::vector<Key> keys;
+  std::vector<Key> keys, shadow_keys;
+  auto add = [](std::vector<Key>& keys, std::vector<StaticBatch>& batches, const Key& key,
+                const MeshRenderer* r, const Bounds& b) {
+    auto it = std::find(keys.begin(), keys.end(), key);
+    if (it == keys.end()) {
+      keys.push_back(key);
+      StaticBatch batch;
+      batch.material = key.material;
+      batch.rooms = key.rooms;
+      batch.layer = key.layer;
+      batch.cast_shadows = key.cast;
+      batch.receive_shadows = key.receive;
+      batch.bounds = b;
+      batches.push_back(std::move(batch));
+      it = keys.end() - 1;
+    }
+    StaticBatch& batch = batches[static_cast<std::size_t>(it - keys.begin())];
+    batch.bounds = {min(batch.bounds.min, b.min), max(batch.bounds.max, b.max)};
+    batch.members.push_back(r);
+  };
   for (const MeshRenderer* r : renderers_) {
     if (!batched(*r)) continue;
     Bounds b = r->bounds();
@@ -182,24 +212,15 @@ const std::vector<StaticBatch>& RenderSystem::static_batches() {
       key.cx = static_cast<int>(std::floor(c.x / kBatchCell));
       key.cz = static_cast<int>(std::floor(c.z / kBatchCell));
     }
-    auto it = std::find(keys.begin(), keys.end(), key);
-    if (it == keys.end()) {
-      keys.push_back(key);
-      StaticBatch batch;
-      batch.material = key.material;
-      batch.rooms = key.rooms;
-      batch.layer = key.layer;
-      batch.cast_shadows = key.cast;
-      batch.receive_shadows = key.receive;
-      batch.bounds = b;
-      batches_.push_back(std::move(batch));
-      it = keys.end() - 1;
+    add(keys, batches_, key, r, b);
+    // Depth has no material: the casters of a room (or cell) are one batch whatever they wear.
+    if (r->cast_shadows()) {
+      Key shadow = key;
+      shadow.material = nullptr;
+      shadow.receive = true;
+      add(shadow_keys, shadow_batches_, shadow, r, b);
     }
-    StaticBatch& batch = batches_[static_cast<std::size_t>(it - keys.begin())];
-    batch.bounds = {min(batch.bounds.min, b.min), max(batch.bounds.max, b.max)};
-    batch.members.push_back(r);
   }
-  return batches_;
 }
 
 void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,

@@ -104,6 +104,9 @@ class RenderSystem final : public System {
   // (`static_revision()` tells a backend when to upload them again). Transparent static
   // renderers are drawn one by one, back to front, and stay out of batches.
   const std::vector<StaticBatch>& static_batches();
+  // The same renderers' shadow casters merged for depth only, where materials do not matter:
+  // one batch per layer and rooms (and cell, for renderers in no room), material null.
+  const std::vector<StaticBatch>& shadow_batches();
   std::uint32_t static_revision() const { return static_revision_; }
   void statics_changed() { ++static_revision_; }
   // Whether the renderer is drawn through a static batch.
@@ -153,7 +156,10 @@ class RenderSystem final : public System {
   std::vector<RenderSettings*> settings_;
   std::unique_ptr<RenderBackend> backend_;
   std::vector<std::string> room_names_;
+  void rebuild_batches();
+
   std::vector<StaticBatch> batches_;
+  std::vector<StaticBatch> shadow_batches_;
   std::uint32_t static_revision_ = 1;
   std::uint32_t batches_revision_ = 0;
 };

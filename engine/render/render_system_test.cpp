@@ -269,12 +269,45 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   float nx = vertices[v * kBatchVertexFloats + 3], ny = vertices[v * kBatchVertexFloats + 4],
         nz = vertices[v * kBatchVertexFloats + 5];
   EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-4);
+  // The tangent frame comes along into the world: unit length, square to the normal.
+  const float* t = &vertices[v * kBatchVertexFloats + 8];
+  EXPECT_NEAR(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 1, 1e-4);
+  EXPECT_NEAR(t[0] * nx + t[1] * ny + t[2] * nz, 0, 1e-4);
+  EXPECT_EQ(std::abs(t[3]), 1);
 
   // Switching a static renderer off makes them again.
   auto revision = rs.static_revision();
   world.find("C")->set_active(false);
   EXPECT_NE(rs.static_revision(), revision);
   EXPECT_EQ(rs.static_batches()[0].members.size(), 2u);
+}
+
+TEST_F(RenderSystemTest, ShadowBatchesMergeARoomsStaticCastersWhateverTheyWear) {
+  Material wood("Wood"), stone("Stone");
+  auto& rs = world.system<RenderSystem>();
+  auto statik = [&](const char* name, Vec3 at, Material& m, const char* room) {
+    MeshRenderer& r = renderer(name, at);
+    r.set_shared_material(&m);
+    r.set_rooms({room});
+    r.set_static(true);
+    return &r;
+  };
+  statik("Floor", {0, 0, 0}, wood, "Hall");
+  statik("Wall", {0, 1, 2}, stone, "Hall");
+  statik("Rug", {0, 0.01f, 0}, wood, "Hall")->set_cast_shadows(false);
+  statik("Next door", {9, 0, 0}, wood, "Kitchen");
+  ASSERT_EQ(rs.static_batches().size(), 4u);  // Hall wood (casting), Hall stone, Hall rug, Kitchen
+  const auto& shadows = rs.shadow_batches();
+  ASSERT_EQ(shadows.size(), 2u);
+  EXPECT_EQ(shadows[0].material, nullptr);
+  std::vector<std::string> hall;
+  for (const MeshRenderer* r : shadows[0].members) hall.push_back(r->game_object().name());
+  EXPECT_EQ(hall, (std::vector<std::string>{"Floor", "Wall"}));
+  EXPECT_NEAR(shadows[0].bounds.max.z, 2.5f, 1e-5);
+  EXPECT_EQ(shadows[1].members.size(), 1u);
+  // Made again with the static batches.
+  world.find("Wall")->set_active(false);
+  EXPECT_EQ(rs.shadow_batches()[0].members.size(), 1u);
 }
 
 TEST_F(RenderSystemTest, CamerasDrawInDepthOrder) {

@@ -296,11 +296,12 @@ GlRenderer::~GlRenderer() {
   gl::DeleteVertexArrays(1, &ui_vao_);
   gl::DeleteTextures(1, &atlas_texture_);
   gl::DeleteTextures(1, &white_texture_);
-  for (MeshBuffers& mb : batch_buffers_) {
-    gl::DeleteBuffers(1, &mb.vbo);
-    gl::DeleteBuffers(1, &mb.ibo);
-    gl::DeleteVertexArrays(1, &mb.vao);
-  }
+  for (auto* list : {&batch_buffers_, &shadow_batch_buffers_})
+    for (MeshBuffers& mb : *list) {
+      gl::DeleteBuffers(1, &mb.vbo);
+      gl::DeleteBuffers(1, &mb.ibo);
+      gl::DeleteVertexArrays(1, &mb.vao);
+    }
   gl::DeleteFramebuffers(1, &shadow_fbo_);
   gl::DeleteTextures(1, &shadow_texture_);
   for (auto& [key, id] : textures_)
@@ -337,17 +338,21 @@ void GlRenderer::sync_batches(engine::RenderSystem& scene) {
   if (batch_scene_ == &scene && batch_revision_ == scene.static_revision()) return;
   batch_scene_ = &scene;
   batch_revision_ = scene.static_revision();
-  for (MeshBuffers& mb : batch_buffers_) {
-    gl::DeleteBuffers(1, &mb.vbo);
-    gl::DeleteBuffers(1, &mb.ibo);
-    gl::DeleteVertexArrays(1, &mb.vao);
-  }
-  batch_buffers_.assign(batches.size(), MeshBuffers{});
-  for (std::size_t b = 0; b < batches.size(); ++b) {
-    engine::merge_static_batch(batches[b], merge_vertices_, merge_indices_);
-    make_mesh_buffers(batch_buffers_[b], merge_vertices_.data(), merge_vertices_.size(),
-                      merge_indices_.data(), merge_indices_.size(), false);
-  }
+  auto upload = [&](const std::vector<engine::StaticBatch>& from, std::vector<MeshBuffers>& to) {
+    for (MeshBuffers& mb : to) {
+      gl::DeleteBuffers(1, &mb.vbo);
+      gl::DeleteBuffers(1, &mb.ibo);
+      gl::DeleteVertexArrays(1, &mb.vao);
+    }
+    to.assign(from.size(), MeshBuffers{});
+    for (std::size_t b = 0; b < from.size(); ++b) {
+      engine::merge_static_batch(from[b], merge_vertices_, merge_indices_);
+      make_mesh_buffers(to[b], merge_vertices_.data(), merge_vertices_.size(),
+                        merge_indices_.data(), merge_indices_.size(), false);
+    }
+  };
+  upload(batches, batch_buffers_);
+  upload(scene.shadow_batches(), shadow_batch_buffers_);
   gl::BindVertexArray(0);
 }
 
@@ -449,7 +454,7 @@ void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Came
   if (!shadow_light_) return;
   shadow_matrix_ = shadow_light_->spot_view_projection();
   scene.shadow_casters(*shadow_light_, casters_, false);
-  const auto& batches = scene.static_batches();
+  const auto& batches = scene.shadow_batches();
   for (std::size_t b = 0; b < batches.size(); ++b) {
     const engine::StaticBatch& batch = batches[b];
     const bool on_layer = batch.layer >= 0 && batch.layer < 32 &&
@@ -484,7 +489,7 @@ void GlRenderer::draw_sun_shadow_map(engine::RenderSystem& scene, const engine::
   const engine::Light& sun = *sun_light_;
   // Every caster, to find the box the map must hold; then those outside it are dropped.
   scene.shadow_casters(sun, sun_casters_, false);
-  const auto& batches = scene.static_batches();
+  const auto& batches = scene.shadow_batches();
   for (std::size_t b = 0; b < batches.size(); ++b) {
     const engine::StaticBatch& batch = batches[b];
     const bool on_layer =
@@ -566,8 +571,9 @@ void GlRenderer::draw_depth(const std::vector<engine::DrawItem>& items, const Ma
   int instanced_sent = -1;
   for (const Run& run : runs_) {
     const engine::DrawItem& item = items[order_[run.begin]];
-    const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
-                                            : meshes_[static_cast<std::size_t>(item.mesh)];
+    const MeshBuffers& mb = item.batch >= 0
+                                ? shadow_batch_buffers_[static_cast<std::size_t>(item.batch)]
+                                : meshes_[static_cast<std::size_t>(item.mesh)];
     const int instanced = run.count > 1 ? 1 : 0;
     if (instanced != instanced_sent) {
       gl::Uniform1i(shadow_instanced_, instanced);

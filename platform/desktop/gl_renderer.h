@@ -86,8 +86,9 @@ class GlRenderer {
   // camera's view out to the settings' shadow distance and to the bounds of its casters.
   void draw_sun_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera,
                            const engine::RenderSettings* settings);
-  // Draws `items` depth only into the bound framebuffer: static batches one call each, the
-  // rest grouped by mesh into instanced calls.
+  // Draws `items` depth only into the bound framebuffer: shadow batches (`batch` indexes
+  // `RenderSystem::shadow_batches()`) one call each, the rest grouped by mesh into instanced
+  // calls.
   void draw_depth(const std::vector<engine::DrawItem>& items, const engine::Mat4& view_proj);
   // Makes the vertex arrays of a mesh (12 floats a vertex, as shaders::kMeshVertexFloats).
   void make_mesh_buffers(MeshBuffers& mb, const float* vertices, std::size_t floats,
@@ -152,6 +153,7 @@ class GlRenderer {
   std::vector<engine::DrawItem> draw_items_, clear_items_;
   LightPick light_pick_;
   std::vector<MeshBuffers> batch_buffers_;
+  std::vector<MeshBuffers> shadow_batch_buffers_;  // of the shadow batches, for depth passes
   const engine::RenderSystem* batch_scene_ = nullptr;
   std::uint32_t batch_revision_ = 0;
   std::vector<float> merge_vertices_;

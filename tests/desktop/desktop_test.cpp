@@ -580,8 +580,9 @@ TEST_F(DarkHouse, StaticRenderersSharingAMaterialAreDrawnInOneCall) {
   for (float z : {-0.2f, -0.6f, -1.0f, -1.4f})
     EXPECT_GT(lum({1.3f, 0.3f, z}, 1), ambient_only + 20) << "the stack's box at z " << z;
   // One call each for the two floors, the wall and the stack, one for the crate, and in the
-  // bulb's shadow map the crate, the front floor and the stack: 8 (14 one by one).
-  EXPECT_EQ(draw_calls(*out_), 8);
+  // bulb's shadow map the crate and the front room's static casters (its floor and the stack,
+  // merged for depth whatever they wear): 7 (14 one by one).
+  EXPECT_EQ(draw_calls(*out_), 7);
 }
 
 TEST_F(DarkHouse, OpenGlEs3DrawsTheSameShadowsAndTextures) {
@@ -705,6 +706,21 @@ TEST_F(Moonlit, OpenGlEs3DrawsTheSameMoonShadowsNormalMapsAndInstances) {
   for (std::size_t i = 0; i < es.pixels.size(); ++i)
     total += std::abs(int(es.pixels[i]) - int(shot_->pixels[i]));
   EXPECT_LT(total / static_cast<double>(es.pixels.size()), 1.5);
+}
+
+TEST(DesktopWindow, MoonlightComesInThroughTheWindowAndNowhereElse) {
+  // A closed room, roofed, with a window 1 m square in its east wall, 1 m above the floor; the
+  // moon shines from the east, 40 degrees up, so the window's light falls on the floor from
+  // 1.2 to 2.4 m inside the wall.
+  const fs::path build = fs::path(CREAK_DESKTOP_FIXTURES) / "window" / "build.json";
+  RgbImage shot = shoot(build, {}, 0);
+  Layout layout(build, {"start", "frames 1"});
+  auto lum = [&](engine::Vec3 p) { return mean_luminance(shot, around(layout.project(p), 3)); };
+  const double patch = lum({1.2f, 0, 0});
+  EXPECT_GT(patch, 60) << "no moonlight through the window";
+  for (engine::Vec3 dark : {engine::Vec3{1.2f, 0, 1.5f}, engine::Vec3{1.2f, 0, -1.5f},
+                            engine::Vec3{-0.5f, 0, 0}, engine::Vec3{2.6f, 0, 0}})
+    EXPECT_LT(lum(dark) * 5, patch) << "moonlight at " << dark.x << ", " << dark.z;
 }
 
 // ---- a walking figure ---------------------------------------------------------------------
