@@ -1,13 +1,19 @@
 // A house of 500 renderers at 1280 x 720: 25 rooms of floor, ceiling, walls and furniture in six
-// materials (all static, textured), a lamp authored for each room and the player's torch, a
-// shadowed spot light, looking down the middle of the house. Measured: the CPU's cost of
-// building and submitting a frame (the draw lists, batches, lights and GL calls, without
-// waiting for the GL) and the frames per second with the GL finished. Under Xvfb the GL is
-// Mesa's software renderer, so frame rates are a floor for real hardware.
+// materials (textured, the boards and tiles normal-mapped), a lamp authored for each room, the
+// player's torch (a shadowed spot light) and the moon (a shadowed directional light), looking
+// down the middle of the house. Measured: the CPU's cost of building and submitting a frame
+// (the draw lists, batches, instances, lights and GL calls, without waiting for the GL) and the
+// frames per second with the GL finished. Under Xvfb the GL is Mesa's software renderer, so
+// frame rates are a floor for real hardware; it also shades vertices on the submitting thread,
+// so the submit cost of the frame alone is measured with GALLIUM_NOOP=1 (render.cmake).
+//
+// Arg 1: walls, floors and furniture static (merged); 2: walls and floors static, the furniture
+// moving props (instanced); 0: nothing static (repeated renderers instanced).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/render/render_system.h"
@@ -24,7 +30,7 @@ constexpr float kRoomSize = 5;
 
 class House {
  public:
-  explicit House(bool statics) {
+  explicit House(int statics) {
     world.screen() = {kWidth, kHeight};
     const char* names[] = {"Boards", "Plaster", "Wallpaper", "Tiles", "Wood", "Cloth"};
     const engine::TextureKind kinds[] = {
@@ -38,6 +44,10 @@ class House {
       t.world_space = true;
       t.tiling = {0.5f, 0.5f};
       materials[i]->set_texture(t);
+      if (i == 0 || i == 3) {
+        t.name = "_BumpMap";
+        materials[i]->set_texture(t);
+      }
     }
     for (int rx = 0; rx < kRooms; ++rx)
       for (int rz = 0; rz < kRooms; ++rz) room(rx, rz, statics);
@@ -51,6 +61,12 @@ class House {
     torch.set_range(12);
     torch.set_intensity(2);
     torch.set_shadows(engine::LightShadows::Soft);
+    auto& moon = world.create_object("Moon");
+    moon.transform().set_rotation(engine::Quat::euler(35, -60, 0));
+    auto& light = moon.add_component<engine::Light>();
+    light.set_light_type(engine::LightType::Directional);
+    light.set_intensity(0.3f);
+    light.set_shadows(engine::LightShadows::Soft);
   }
 
   engine::World world;
@@ -70,7 +86,8 @@ class House {
   }
 
   // 20 renderers: floor, ceiling, four walls and fourteen pieces of furniture.
-  void room(int rx, int rz, bool statics) {
+  void room(int rx, int rz, int mode) {
+    const bool statics = mode != 0, props_static = mode == 1;
     const std::string name = "Room " + std::to_string(rx) + "," + std::to_string(rz);
     const float x = rx * kRoomSize, z = rz * kRoomSize, h = 2.6f;
     const Vec3 c{x + kRoomSize / 2, 0, z + kRoomSize / 2};
@@ -87,7 +104,7 @@ class House {
     for (int i = 0; i < 14; ++i) {
       float px = -1.8f + (i % 5) * 0.9f, pz = -1.5f + (i / 5) * 1.5f;
       box(name + " prop " + std::to_string(i), c + Vec3{px, 0.3f, pz}, {0.5f, 0.6f, 0.5f},
-          3 + i % 3, name, statics);
+          3 + i % 3, name, props_static);
     }
     auto& lamp = world.create_object(name + " lamp");
     lamp.transform().set_position(c + Vec3{0, 2.2f, 0});
@@ -120,7 +137,7 @@ void frame(benchmark::State& state, bool finish) {
     state.SkipWithError(("no window (run under xvfb-run): " + gl.error).c_str());
     return;
   }
-  House house(state.range(0) != 0);
+  House house(static_cast<int>(state.range(0)));
   gl.renderer->render(house.world, kWidth, kHeight);  // uploads textures and batches
   platform::gl::Finish();
   for (auto _ : state) {
@@ -141,29 +158,38 @@ void frame(benchmark::State& state, bool finish) {
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["batches"] = stats.batches;
   state.counters["shadow_casters"] = stats.shadow_casters;
+  state.counters["moon_casters"] = stats.sun_shadow_casters;
+  state.counters["instanced_calls"] = stats.instanced_calls;
+  state.counters["instances"] = stats.instances;
   if (finish)
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Arg 1: walls, floors and furniture marked static (merged); 0: drawn one by one.
 void BM_HouseFrameSubmit(benchmark::State& state) { frame(state, false); }
-BENCHMARK(BM_HouseFrameSubmit)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HouseFrameSubmit)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_HouseFrameFinished(benchmark::State& state) { frame(state, true); }
-BENCHMARK(BM_HouseFrameFinished)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HouseFrameFinished)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The engine's side alone, without GL: the camera's draw list and the static batches.
+// The engine's side alone, without GL: the camera's draw list (into storage kept from frame to
+// frame, as the renderer keeps it) and the static batches.
 void BM_HouseDrawList(benchmark::State& state) {
-  House house(state.range(0) != 0);
+  House house(static_cast<int>(state.range(0)));
   auto& scene = house.world.system<engine::RenderSystem>();
   engine::Camera* camera = scene.view_camera();
+  std::vector<engine::DrawItem> items;
   for (auto _ : state) {
-    auto items = scene.draw_list(*camera, false);
+    scene.draw_list(*camera, items, false);
     benchmark::DoNotOptimize(items.data());
     benchmark::DoNotOptimize(scene.static_batches().data());
   }
 }
-BENCHMARK(BM_HouseDrawList)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HouseDrawList)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -54,13 +54,27 @@ struct StaticBatch {
   std::vector<const MeshRenderer*> members;  // in the order they were switched on
 };
 
-// The members' meshes in world space: position, normal and texture coordinates (8 floats a
-// vertex) and triangle indices into them.
+// Floats a vertex of a merged batch: position, normal, texture coordinates and tangent (xyz
+// and the handedness w, as in `MeshData::tangents`).
+inline constexpr int kBatchVertexFloats = 12;
+
+// The members' meshes in world space (`kBatchVertexFloats` a vertex) and triangle indices into
+// them.
 void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,
                         std::vector<std::uint32_t>& indices);
 
 // Whether a world box lies wholly outside the volume of a view-projection matrix.
 bool outside_view(const Mat4& view_proj, const Bounds& bounds);
+
+// For a directional light's shadow map of `map_size` texels a side: world to the light's clip
+// space, a box along the light's direction over the part of `camera`'s view within `distance`
+// of it. Across the light, each side of the box spans the ball round that part of the view
+// (its size fixed by the camera's lens, its place moved in whole texels, so shadow edges hold
+// still while the camera turns and walks), or `casters` (the bounds of what throws shadows,
+// the house) where those are narrower. In depth it reaches from the casters nearest the light
+// to the farthest of the casters and the view. Depth -1 is towards the light.
+Mat4 directional_shadow_matrix(const Light& light, const Camera& camera, const Bounds& casters,
+                               float distance, int map_size);
 
 class RenderSystem final : public System {
  public:
@@ -90,6 +104,9 @@ class RenderSystem final : public System {
   // (`static_revision()` tells a backend when to upload them again). Transparent static
   // renderers are drawn one by one, back to front, and stay out of batches.
   const std::vector<StaticBatch>& static_batches();
+  // The same renderers' shadow casters merged for depth only, where materials do not matter:
+  // one batch per layer and rooms (and cell, for renderers in no room), material null.
+  const std::vector<StaticBatch>& shadow_batches();
   std::uint32_t static_revision() const { return static_revision_; }
   void statics_changed() { ++static_revision_; }
   // Whether the renderer is drawn through a static batch.
@@ -139,7 +156,10 @@ class RenderSystem final : public System {
   std::vector<RenderSettings*> settings_;
   std::unique_ptr<RenderBackend> backend_;
   std::vector<std::string> room_names_;
+  void rebuild_batches();
+
   std::vector<StaticBatch> batches_;
+  std::vector<StaticBatch> shadow_batches_;
   std::uint32_t static_revision_ = 1;
   std::uint32_t batches_revision_ = 0;
 };

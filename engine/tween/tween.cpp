@@ -100,7 +100,9 @@ struct TweenSystem::Record {
   AnyFn set = nullptr;
   Value from;
   Value to;
-  Value turn;             // rotations: the axis and half the angle from `from` to `to`
+  // Rotations turn from `from` about a fixed axis: the rotation at half angle h along the
+  // way is cos(h) from + sin(h) turn, with turn = from * (axis, 0).
+  Value turn;
   double clock = 0;       // seconds of the tween's time base since it was made, delay included
   double per_second = 0;  // 1 / duration: plays per second
   float delay = 0;
@@ -109,6 +111,7 @@ struct TweenSystem::Record {
   // completed tween's end, one figure per time base (the base may be chosen after creation).
   float carry_scaled = 0;
   float carry_unscaled = 0;
+  float half_angle = 0;  // rotations: half the angle from `from` to `to`
   std::int64_t born_frame = 0;
   std::int32_t loops = 1;  // plays in all; negative: endless
   std::uint32_t generation = 1;
@@ -123,7 +126,8 @@ struct TweenSystem::Record {
   bool fresh = true;  // not yet stepped
 
   void read_from(Object& target, Extra& extra);
-  void apply(Object& target, Extra& extra, float progress);
+  // `extra` is looked at only by closures: most tweens never touch it.
+  void apply(Object& target, std::deque<Extra>& extras, std::uint32_t slot, float progress);
 };
 
 struct TweenSystem::Extra {
@@ -152,20 +156,24 @@ void TweenSystem::Record::read_from(Object& object, Extra& extra) {
       // q and -q are one rotation; the end on the start's side of the sphere is the short way.
       if (dot(start, end) < 0) end = {-end.x, -end.y, -end.z, -end.w};
       // The turn from start to end as an axis and an angle, so that a frame of it costs one
-      // sine and cosine (and Back or Elastic overshoot simply turns a little further).
+      // sine and cosine and a blend of two quaternions (and Back or Elastic overshoot simply
+      // turns a little further).
       Quat rel = start.conjugate() * end;
       Vec3 v{rel.x, rel.y, rel.z};
       float s = v.length();  // sin of the half angle, exact also for tiny turns
       Vec3 axis = s > 0 ? v / s : Vec3{};
       from = pack(start);
-      turn = {{axis.x, axis.y, axis.z, std::atan2(s, rel.w)}};
+      turn = pack(start * Quat{axis.x, axis.y, axis.z, 0});
+      half_angle = std::atan2(s, rel.w);
       break;
     }
   }
   has_from = true;
 }
 
-void TweenSystem::Record::apply(Object& object, Extra& extra, float p) {
+[[gnu::always_inline]] inline void TweenSystem::Record::apply(Object& object,
+                                                              std::deque<Extra>& extras,
+                                                              std::uint32_t slot, float p) {
   switch (kind) {
     case Kind::Float: {
       float v = mix(from.v[0], to.v[0], p);
@@ -206,16 +214,19 @@ void TweenSystem::Record::apply(Object& object, Extra& extra, float p) {
     case Kind::Quat: {
       Quat q = as_quat(to);
       if (p != 1) {
-        float half = turn.v[3] * p;
-        float s = std::sin(half);
-        q = as_quat(from) * Quat{turn.v[0] * s, turn.v[1] * s, turn.v[2] * s, std::cos(half)};
+        const float half = half_angle * p;
+        const float s = std::sin(half);
+        const float c = std::cos(half);
+        Value v;
+        for (int i = 0; i < 4; ++i) v.v[i] = c * from.v[i] + s * turn.v[i];
+        q = as_quat(v);
       }
       switch (property) {
         case Property::Rotation:
           as_transform(object).set_rotation(q);
           break;
         case Property::LocalRotation:
-          as_transform(object).set_local_rotation(q);
+          as_transform(object).set_unit_local_rotation(q);
           break;
         default:
           call_set<Quat>(set, object, q);
@@ -227,7 +238,7 @@ void TweenSystem::Record::apply(Object& object, Extra& extra, float p) {
       call_set<Color>(set, object, mix(as_color(from), as_color(to), p));
       break;
     case Kind::Closure:
-      extra.set(mix(from.v[0], to.v[0], p));
+      extras[slot].set(mix(from.v[0], to.v[0], p));
       break;
   }
 }
@@ -442,7 +453,10 @@ int TweenSystem::running() const {
   return n;
 }
 
-bool TweenSystem::step(std::uint32_t slot, Object& target, double delta, double& overshoot) {
+// The step of one tween and its write are inlined into the frame's loop over the tweens: the
+// calls and their register saves cost as much as the step itself.
+[[gnu::always_inline]] inline bool TweenSystem::step(std::uint32_t slot, Object& target,
+                                                     double delta, double& overshoot) {
   Record* r = &records_[slot];
   if (r->fresh) {
     r->clock += r->ignore_time_scale ? r->carry_unscaled : r->carry_scaled;
@@ -472,7 +486,7 @@ bool TweenSystem::step(std::uint32_t slot, Object& target, double delta, double&
   }
   // A yoyo's way back plays the way out in reverse, curve included.
   float t = static_cast<float>(backwards ? 1 - position : position);
-  r->apply(target, extras_[slot], evaluate(r->ease, t));
+  r->apply(target, extras_, slot, evaluate(r->ease, t));
   return done;
 }
 

@@ -394,6 +394,30 @@ INSTANTIATE_TEST_SUITE_P(Tween, TweenRotation,
                                            RotationCase{"World", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Between its ends, and past them where the curve overshoots, a rotation tween stays on the
+// shortest arc from its start to its end, at unit length, at the angle the curve gives.
+TEST_F(TweenTest, ARotationFollowsTheArcBetweenItsEndsWhateverTheCurve) {
+  const Quat start = Quat::euler(10, 20, 30);
+  const Quat end = Quat::euler(-40, 100, 5);
+  const float total = angle(start, end);
+  for (Ease ease : {Ease::Linear, Ease::InOutSine, Ease::OutBack, Ease::InBack, Ease::OutElastic}) {
+    SCOPED_TRACE(ease_name(ease));
+    Transform& t = object("Turner");
+    t.set_local_rotation(start);
+    tween::local_rotate(t, {-40, 100, 5}, 1.0f).ease(ease);
+    for (int i = 1; i <= 60; ++i) {
+      world.frame();
+      const Quat q = t.local_rotation();
+      const float along = evaluate(ease, static_cast<float>(i) / 60) * total;
+      ASSERT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f) << i;
+      // (angle() reads about 0.1 degrees as 0: it takes the arc cosine of a float.)
+      ASSERT_NEAR(angle(start, q), std::fabs(along), 0.1f) << i;
+      ASSERT_NEAR(angle(q, end), std::fabs(total - along), 0.1f) << i;
+    }
+    EXPECT_EQ(t.local_rotation(), end) << "exactly its end";
+  }
+}
+
 TEST_F(TweenTest, ARotationReachesTheGivenEulerAngles) {
   Transform& camera = object("CameraMovingPart");
   tween::rotate(camera, {-4.8f, 50, -31.43f}, 6.0f);
