@@ -124,7 +124,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
 TEST_F(NavObstacleTest, AChangeBeforeTheLastBakeIsTakenInDropsThatBake) {
   obstacle_->time_to_stationary = 0;
   world_.frame();
-  ASSERT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  ASSERT_EQ(west_to_east(), nav::PathStatus::Partial);
   auto before = surface_->nav_mesh();
 
   // Disabled: a bake without the leaf starts on the next frame...
@@ -137,11 +137,11 @@ TEST_F(NavObstacleTest, AChangeBeforeTheLastBakeIsTakenInDropsThatBake) {
   world_.frame();
   run(NavObstacleSystem::kTakeInSeconds - 2.0 / 60);
   EXPECT_EQ(surface_->nav_mesh(), before);
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
   run(2.0 / 60);
   EXPECT_NE(surface_->nav_mesh(), before);
   EXPECT_TRUE(obstacle_->is_baked_in());
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
 }
 
 TEST_F(NavObstacleTest, AnAgentHeadingThroughTheDoorwayIsHeldBackOnceTheLeafShuts) {

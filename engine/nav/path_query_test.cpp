@@ -345,7 +345,7 @@ TEST_F(PillarHallTest, PathsAreAsShortAsTheWalkableAreaAllows) {
     float best = shortest(a, b);
     if (best < 0) continue;
     SCOPED_TRACE(testing::Message() << "from " << a.x << "," << a.z << " to " << b.x << "," << b.z);
-    ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::kComplete);
+    ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::Complete);
     for (std::size_t i = 1; i < corners_.size(); ++i) {
       ASSERT_TRUE(sees(corners_[i - 1], corners_[i])) << "through a pillar at corner " << i;
     }
@@ -380,7 +380,7 @@ TEST(PathQueryCorridor, CrossesAHallCutIntoManyPiecesInOneLine) {
   std::vector<Vec3> corners;
   // Between the stubs' tips (z 0.9 and 2.1) a straight band runs the whole length.
   Vec3 a{0.5f, 0, 1.2f}, b{29.5f, 0, 1.8f};
-  ASSERT_EQ(q.find_path(a, b, corners), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path(a, b, corners), PathStatus::Complete);
   EXPECT_EQ(corners.size(), 2u);
   EXPECT_NEAR(path_length(corners), distance(a, b), 1e-3f);
   // Into an alcove at the far end: one bend, round the tip of the last stub on that side.
@@ -388,7 +388,7 @@ TEST(PathQueryCorridor, CrossesAHallCutIntoManyPiecesInOneLine) {
   // the last one's tip is a corner at (29, 0.9), and the line from a to it clears the others.
   Vec3 c{29.4f, 0, 0.45f};  // in the alcove past the last south stub
   ASSERT_TRUE(mesh.is_walkable(c));
-  ASSERT_EQ(q.find_path(a, c, corners), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path(a, c, corners), PathStatus::Complete);
   Vec3 tip{29, 0, 0.9f};
   EXPECT_EQ(corners.size(), 3u);
   EXPECT_NEAR(path_length(corners), distance(a, tip) + distance(tip, c), 2e-3f);
