@@ -3,8 +3,8 @@
 
 #include "engine/core/reflection.h"
 
-namespace engine {
+namespace engine::ui {
 
-void register_ui_types(TypeRegistry& registry);
+void register_types(TypeRegistry& registry);
 
-}  // namespace engine
+}  // namespace engine::ui

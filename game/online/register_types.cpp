@@ -1,4 +1,4 @@
-#include "game/online/register_online_types.h"
+#include "game/online/register_types.h"
 
 #include <string>
 #include <utility>
@@ -9,14 +9,14 @@
 #include "game/online/player_data.h"
 #include "service/protocol.h"
 
-namespace game {
+namespace game::online {
 
-void register_online_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   using service::LoginProvider;
   std::vector<std::pair<std::string, LoginProvider>> providers;
   for (LoginProvider p :
-       {LoginProvider::kCustomId, LoginProvider::kAndroidDevice, LoginProvider::kIosDevice,
-        LoginProvider::kGameCenter, LoginProvider::kGooglePlay}) {
+       {LoginProvider::CustomId, LoginProvider::AndroidDevice, LoginProvider::IosDevice,
+        LoginProvider::GameCenter, LoginProvider::GooglePlay}) {
     providers.emplace_back(std::string(service::login_provider_name(p)), p);
   }
   registry.add_enum<LoginProvider>("LoginProvider", std::move(providers));
@@ -27,4 +27,4 @@ void register_online_types(engine::TypeRegistry& registry) {
   registry.add<LeaderboardManager>("LeaderboardManager");
 }
 
-}  // namespace game
+}  // namespace game::online

@@ -4,8 +4,8 @@
 
 #include "engine/core/reflection.h"
 
-namespace engine {
+namespace engine::audio {
 
-void register_audio_types(TypeRegistry& registry);
+void register_types(TypeRegistry& registry);
 
-}  // namespace engine
+}  // namespace engine::audio

@@ -1,10 +1,10 @@
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 
 #include "engine/animation/animator.h"
 
-namespace engine {
+namespace engine::animation {
 
-void register_animation_types(TypeRegistry& registry) {
+void register_types(TypeRegistry& registry) {
   registry.add_enum<AnimatorConditionMode>("AnimatorConditionMode",
                                            {{"If", AnimatorConditionMode::If},
                                             {"IfNot", AnimatorConditionMode::IfNot},
@@ -32,4 +32,4 @@ void register_animation_types(TypeRegistry& registry) {
   registry.add<Animator>("Animator");
 }
 
-}  // namespace engine
+}  // namespace engine::animation

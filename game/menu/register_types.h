@@ -4,8 +4,8 @@
 
 #include "engine/core/reflection.h"
 
-namespace game {
+namespace game::menu {
 
-void register_menu_types(engine::TypeRegistry& registry);
+void register_types(engine::TypeRegistry& registry);
 
-}  // namespace game
+}  // namespace game::menu

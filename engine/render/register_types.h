@@ -4,8 +4,8 @@
 
 #include "engine/core/reflection.h"
 
-namespace engine {
+namespace engine::render {
 
-void register_render_types(TypeRegistry& registry);
+void register_types(TypeRegistry& registry);
 
-}  // namespace engine
+}  // namespace engine::render

@@ -3,8 +3,8 @@
 
 #include "engine/core/reflection.h"
 
-namespace game {
+namespace game::houses {
 
-void register_houses_types(engine::TypeRegistry& registry);
+void register_types(engine::TypeRegistry& registry);
 
-}  // namespace game
+}  // namespace game::houses

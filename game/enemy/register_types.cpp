@@ -1,4 +1,4 @@
-#include "game/enemy/register_enemy_types.h"
+#include "game/enemy/register_types.h"
 
 #include "game/enemy/chase_tension.h"
 #include "game/enemy/enemey_movement.h"
@@ -9,9 +9,9 @@
 #include "game/enemy/torch.h"
 #include "game/enemy/trigger_hold.h"
 
-namespace game {
+namespace game::enemy {
 
-void register_enemy_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add_enum<EnemyStates>("EnemyStates", {{"Patrolling", EnemyStates::Patrolling},
                                                  {"Chasing", EnemyStates::Chasing},
                                                  {"Catch", EnemyStates::Catch},
@@ -26,4 +26,4 @@ void register_enemy_types(engine::TypeRegistry& registry) {
   registry.add<ChaseTension>("ChaseTension");
 }
 
-}  // namespace game
+}  // namespace game::enemy

@@ -1,4 +1,4 @@
-#include "game/interaction/register_interaction_types.h"
+#include "game/interaction/register_types.h"
 
 #include "game/interaction/baby_controller.h"
 #include "game/interaction/cctv_camera_handling.h"
@@ -15,9 +15,9 @@
 #include "game/interaction/player_manager.h"
 #include "game/interaction/sky_rotation.h"
 
-namespace game {
+namespace game::interaction {
 
-void register_interaction_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add<ChangeDot>("ChangeDot");
   registry.add<GrabThingsScript>("GrabThingsScript");
   registry.add<PlayerManager>("PlayerManager");
@@ -34,4 +34,4 @@ void register_interaction_types(engine::TypeRegistry& registry) {
   registry.add<KeyShortcut>("KeyShortcut");
 }
 
-}  // namespace game
+}  // namespace game::interaction

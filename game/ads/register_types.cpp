@@ -1,10 +1,10 @@
-#include "game/ads/register_ads_types.h"
+#include "game/ads/register_types.h"
 
 #include "game/ads/monetization_manager.h"
 
-namespace game {
+namespace game::ads {
 
-void register_ads_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add_enum<BannerAdPos>("BannerAdPos", {{"Bottom", BannerAdPos::Bottom},
                                                  {"BottomLeft", BannerAdPos::BottomLeft},
                                                  {"BottomRight", BannerAdPos::BottomRight},
@@ -23,4 +23,4 @@ void register_ads_types(engine::TypeRegistry& registry) {
   registry.add<MonetizationManager>("MonetizationManager");
 }
 
-}  // namespace game
+}  // namespace game::ads

@@ -1,4 +1,4 @@
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_data.h"
@@ -12,9 +12,9 @@
 #include "game/core/sound_manager.h"
 #include "game/core/splash_loading.h"
 
-namespace game {
+namespace game::core {
 
-void register_core_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add<GameData>("GameData");
   registry.add<GameManager>("GameManager");
   registry.add<AudioClipsSource>("AudioClipsSource");
@@ -28,4 +28,4 @@ void register_core_types(engine::TypeRegistry& registry) {
   registry.add<LevelTimerScript>("LevelTimerScript");
 }
 
-}  // namespace game
+}  // namespace game::core

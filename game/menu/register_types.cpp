@@ -1,4 +1,4 @@
-#include "game/menu/register_menu_types.h"
+#include "game/menu/register_types.h"
 
 #include "game/menu/about_panel_handler.h"
 #include "game/menu/change_name_handler.h"
@@ -13,9 +13,9 @@
 #include "game/menu/setting_panel_handler.h"
 #include "game/menu/tutorial_pannel_handler.h"
 
-namespace game {
+namespace game::menu {
 
-void register_menu_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add<MainMenuHandler>("MainMenuHandler");
   registry.add<SettingPanelHandler>("SettingPanelHandler");
   registry.add<AboutPanelHandler>("AboutPanelHandler");
@@ -30,4 +30,4 @@ void register_menu_types(engine::TypeRegistry& registry) {
   registry.add<LevelSelectionHandler>("LevelSelectionHandler");
 }
 
-}  // namespace game
+}  // namespace game::menu

@@ -1,4 +1,4 @@
-#include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/gameplay_ui/register_types.h"
 
 #include "game/gameplay_ui/eye_opener.h"
 #include "game/gameplay_ui/fade_in.h"
@@ -8,9 +8,9 @@
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/gameplay_ui/watch_video_handler.h"
 
-namespace game {
+namespace game::gameplay_ui {
 
-void register_gameplay_ui_types(engine::TypeRegistry& registry) {
+void register_types(engine::TypeRegistry& registry) {
   registry.add<FadeIn>("FadeIn");
   registry.add<eyeOpener>("eyeOpener");
   registry.add<UIManager>("UIManager");
@@ -20,4 +20,4 @@ void register_gameplay_ui_types(engine::TypeRegistry& registry) {
   registry.add<WatchVideoHandler>("WatchVideoHandler");
 }
 
-}  // namespace game
+}  // namespace game::gameplay_ui

@@ -1,4 +1,4 @@
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -6,9 +6,9 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 
-namespace engine {
+namespace engine::render {
 
-void register_render_types(TypeRegistry& registry) {
+void register_types(TypeRegistry& registry) {
   registry.add_enum<MeshKind>("MeshKind", {{"Box", MeshKind::Box},
                                            {"Sphere", MeshKind::Sphere},
                                            {"Capsule", MeshKind::Capsule},
@@ -49,4 +49,4 @@ void register_render_types(TypeRegistry& registry) {
   registry.add<RenderSettings>("RenderSettings");
 }
 
-}  // namespace engine
+}  // namespace engine::render

@@ -1,4 +1,4 @@
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -10,9 +10,9 @@
 #include "engine/ui/sprite.h"
 #include "engine/ui/touch_controls.h"
 
-namespace engine {
+namespace engine::ui {
 
-void register_ui_types(TypeRegistry& r) {
+void register_types(TypeRegistry& r) {
   r.add_enum<SpriteShape>("SpriteShape", {{"None", SpriteShape::None},
                                           {"Rect", SpriteShape::Rect},
                                           {"RoundedRect", SpriteShape::RoundedRect},
@@ -67,4 +67,4 @@ void register_ui_types(TypeRegistry& r) {
   r.add<LookPad>("LookPad");
 }
 
-}  // namespace engine
+}  // namespace engine::ui
