@@ -1,10 +1,11 @@
 // creak-server under load, on loopback only: 1,000 concurrent clients, each with its own
 // connection per request, log in (creating their accounts), save their game record a fixed
-// number of times and log in again. The run is bounded by the request count and by a deadline,
-// after which clients stop where they are. Reported per phase: requests per second and the
-// 99th-percentile latency, with the server's thread count beside them. Clients and server share
-// the machine, so the figures are a floor for a server with the machine to itself. Read them
-// from an optimised build (the release preset).
+// number of times and log in again; then half of them save while the other half read (their
+// record and the leaderboard), which shows whether reads wait behind writes. The run is bounded by
+// the request count and by a deadline, after which clients stop where they are. Reported per phase:
+// requests per second and the 99th-percentile latency, with the server's thread count beside them.
+// Clients and server share the machine, so the figures are a floor for a server with the machine to
+// itself. Read them from an optimised build (the release preset).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
@@ -54,6 +55,7 @@ void BM_ServerUnderLoad(benchmark::State& state) {
     config.server_key = service::ServerKey::random();
     config.limits.ticket_lifetime = std::chrono::hours(24);
     config.limits.max_accounts_per_address_per_hour = kClients * 2;
+    config.connections = server_threads;
     service::Service service(std::move(config));
     service::HttpOptions options;
     options.port = 0;
@@ -133,6 +135,28 @@ void BM_ServerUnderLoad(benchmark::State& state) {
       }
     });
     const Phase again = phase(log_in);
+    std::vector<Phase> read_side(kClients);
+    const Phase mixed_saves = phase([&](int c, httplib::Client& http, Phase& out) {
+      for (int n = 0; n < kSavesPerClient && Clock::now() < stop_at && !tickets[c].empty(); ++n) {
+        if (c % 2 == 0) {
+          timed(out, http, "/v1/UpdateUserData", tickets[c],
+                json{{"data", {{"GameData", "{\"LevelCompleted\":" + std::to_string(n) + "}"}}}}
+                    .dump());
+        } else if (n % 2 == 0) {
+          timed(read_side[c], http, "/v1/GetUserData", tickets[c], "{}");
+        } else {
+          timed(read_side[c], http, "/v1/GetLeaderboard", tickets[c],
+                json{{"statistic_name", "TotalScore"}, {"start_position", 0}, {"max_results", 10}}
+                    .dump());
+        }
+      }
+    });
+    Phase mixed_reads;
+    mixed_reads.wall = mixed_saves.wall;
+    for (auto& p : read_side) {
+      mixed_reads.seconds.insert(mixed_reads.seconds.end(), p.seconds.begin(), p.seconds.end());
+      mixed_reads.failed += p.failed;
+    }
 
     server.stop();
     serving.join();
@@ -147,6 +171,8 @@ void BM_ServerUnderLoad(benchmark::State& state) {
     report("new_logins", created);
     report("saves", saved);
     report("logins", again);
+    report("mixed_saves", mixed_saves);
+    report("mixed_reads", mixed_reads);
     state.counters["server_threads"] = static_cast<double>(server_threads);
   }
   std::filesystem::remove_all(dir);
