@@ -289,6 +289,45 @@ TEST(HttpServerProxy, OnlyATrustedProxyNamesTheClient) {
   }
 }
 
+// The routes without a socket (as the fuzz target drives them) answer as they do over one.
+TEST(HttpServerInProcess, ServeAnswersAsASocketWould) {
+  service::Service service(config());
+  service::HttpOptions options;
+  options.port = -1;
+  options.limits.max_body_bytes = 1024;
+  service::HttpServer server(service, options);
+  EXPECT_FALSE(server.run());  // nothing to listen on
+  const std::string login = R"({"title_id":"CREAK","custom_id":"ann","create_account":true})";
+  const auto ticket_of = [&] {
+    auto answer = server.serve({"POST", "/v1/LoginWithCustomId", {}, login});
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return json::parse(answer.body).value("session_ticket", "");
+  };
+  const std::string ticket = ticket_of();
+  ASSERT_FALSE(ticket.empty());
+  struct Case {
+    service::HttpRequestData request;
+    int status;
+    const char* body_holds;
+  };
+  const Case cases[] = {
+      {{"POST", "/v1/GetUserData", {{"X-Session-Ticket", ticket}}, "{}"}, 200, "\"data\""},
+      {{"POST", "/v1/GetUserData", {}, "{}"}, 401, "NotLoggedIn"},
+      {{"POST", "/v1/GetUserData", {{"X-Session-Ticket", ticket}}, "[1]"}, 400, "JSON object"},
+      {{"POST", "/v1/NoSuchCall", {}, "{}"}, 400, "no call"},
+      {{"POST", "/v1/GetUserData", {}, std::string(2000, ' ')}, 413, "larger than 1024"},
+      {{"GET", "/healthz", {}, ""}, 200, "ok"},
+      {{"GET", "/metrics", {}, ""}, 200, "creak_requests_total"},
+      {{"GET", "/index.html", {}, ""}, 404, "Not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.path);
+    const auto answer = server.serve(c.request);
+    EXPECT_EQ(answer.status, c.status) << answer.body;
+    EXPECT_NE(answer.body.find(c.body_holds), std::string::npos) << answer.body;
+  }
+}
+
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
   start();
   auto health = http_->Get("/healthz");
