@@ -5,15 +5,18 @@
 // the request count and by a deadline, after which clients stop where they are. Reported per phase:
 // requests per second and the 99th-percentile latency, with the server's thread count beside them.
 // Clients and server share the machine, so the figures are a floor for a server with the machine to
-// itself. Read them from an optimised build (the release preset).
+// itself. Read them from an optimised build (the release preset). The same runs go to PostgreSQL
+// when CREAK_BENCH_POSTGRESQL names a database kept for benchmarks (each run logs in new ids).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -42,7 +45,18 @@ double percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-void BM_ServerUnderLoad(benchmark::State& state) {
+// The PostgreSQL database named by CREAK_BENCH_POSTGRESQL (a libpq URL of a database kept for
+// benchmarks); without it the PostgreSQL runs are skipped.
+const char* postgresql_url() {
+  const char* url = std::getenv("CREAK_BENCH_POSTGRESQL");
+  return url && *url ? url : nullptr;
+}
+
+void BM_ServerUnderLoad(benchmark::State& state, bool postgresql) {
+  if (postgresql && !postgresql_url()) {
+    state.SkipWithError("set CREAK_BENCH_POSTGRESQL to a PostgreSQL database's URL");
+    return;
+  }
   const auto server_threads = static_cast<std::size_t>(state.range(0));
   char pattern[] = "/tmp/creak_server_bench_XXXXXX";
   if (!mkdtemp(pattern)) {
@@ -51,8 +65,11 @@ void BM_ServerUnderLoad(benchmark::State& state) {
   }
   const std::filesystem::path dir = pattern;
   for (auto _ : state) {
-    service::Config config{(dir / "load.sqlite").string(), {{"CREAK", {}}}, {}};
-    config.server_key = service::ServerKey::random();
+    service::Config config{
+        postgresql ? postgresql_url() : (dir / "load.sqlite").string(), {{"CREAK", {}}}, {}};
+    // A database kept between runs needs the same key each time; each run logs in new ids.
+    config.server_key = *service::ServerKey::from_hex(std::string(64, 'b'));
+    const std::string run = std::to_string(std::random_device{}()) + "-";
     config.limits.ticket_lifetime = std::chrono::hours(24);
     config.limits.max_accounts_per_address_per_hour = kClients * 2;
     config.connections = server_threads;
@@ -114,7 +131,7 @@ void BM_ServerUnderLoad(benchmark::State& state) {
       if (Clock::now() > stop_at) return;
       auto res = timed(out, http, "/v1/LoginWithCustomId", "",
                        json{{"title_id", "CREAK"},
-                            {"custom_id", "load-" + std::to_string(c)},
+                            {"custom_id", "load-" + run + std::to_string(c)},
                             {"create_account", true}}
                            .dump());
       if (res && res->status == 200)
@@ -177,7 +194,13 @@ void BM_ServerUnderLoad(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ServerUnderLoad)
+BENCHMARK_CAPTURE(BM_ServerUnderLoad, sqlite, false)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ServerUnderLoad, postgresql, true)
     ->Arg(8)
     ->Arg(32)
     ->Iterations(1)
