@@ -509,6 +509,42 @@ TEST_P(ServiceTest, ServicesSharingADatabaseMakeOneAccountPerIdentity) {
   EXPECT_EQ(read.data.at("GameData").value, "saved");
 }
 
+// Writes of one player racing on two services never pass the player's quota together.
+TEST_P(ServiceTest, RacingWritesOfOnePlayerNeverPassItsQuota) {
+  const ServerKey key = ServerKey::random();
+  const TestStore shared(GetParam());
+  auto limited = [&] {
+    Config c = config(shared.location());
+    c.server_key = key;
+    c.limits.max_user_data_keys_per_player = 5;
+    return c;
+  };
+  Service east(limited()), west(limited());
+  const auto ann =
+      expect<LoginAnswer>(east.handle({"", LoginWithCustomIdRequest{"creak", "ann", true}}));
+  constexpr int kThreads = 12;
+  std::atomic<int> stored{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      const Answer answer =
+          (i % 2 ? east : west)
+              .handle({ann.session_ticket,
+                       UpdateUserDataRequest{{{"k" + std::to_string(i), "v"}}, {}}});
+      if (std::holds_alternative<UpdateUserDataAnswer>(answer))
+        ++stored;
+      else if (std::get<Error>(answer).code == ErrorCode::kLimitExceeded)
+        ++refused;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(stored, 5);
+  EXPECT_EQ(refused, kThreads - 5);
+  const auto data =
+      expect<GetUserDataAnswer>(west.handle({ann.session_ticket, GetUserDataRequest{}}));
+  EXPECT_EQ(data.data.size(), 5u);
+}
+
 TEST_P(ServiceTest, AValueWithANulCharacterIsRefusedInEveryStore) {
   const auto ann = login("ann");
   const auto error =
