@@ -188,11 +188,13 @@ class PostgresqlConnection final : public Connection {
     // before writing it locks first. A read sees one snapshot from its first statement on.
     exec(mode == TransactionMode::kWrite ? "BEGIN"
                                          : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    in_transaction_ = true;
   }
 
   void commit() override {
     try {
       exec("COMMIT");
+      in_transaction_ = false;
     } catch (...) {
       rollback();
       throw;
@@ -200,6 +202,7 @@ class PostgresqlConnection final : public Connection {
   }
 
   void rollback() noexcept override {
+    in_transaction_ = false;
     try {
       // A failed statement may have left the libpqxx object unusable; a fresh one rolls back.
       work_.reset();
@@ -233,14 +236,8 @@ class PostgresqlConnection final : public Connection {
 
   // Runs a prepared statement with text parameters (nullptr for NULL).
   pqxx::result run_prepared(const std::string& name, const std::vector<const char*>& values) {
-    return guarded([&] {
-      try {
-        return work().exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
-      } catch (...) {
-        work_.reset();
-        throw;
-      }
-    });
+    return reconnecting(
+        [&] { return work().exec_prepared(name, pqxx::prepare::make_dynamic_params(values)); });
   }
 
  private:
@@ -251,9 +248,20 @@ class PostgresqlConnection final : public Connection {
 
   // Constant SQL only.
   pqxx::result run(const char* sql) {
+    return reconnecting([&] { return work().exec(sql); });
+  }
+
+  // A connection found broken outside a transaction (the server restarted while it stood idle)
+  // lost nothing: the call may run again, and libpqxx connects anew on the next use. Broken inside
+  // one, the transaction's fate is unknown and the call fails.
+  template <class F>
+  pqxx::result reconnecting(F&& f) {
     return guarded([&] {
       try {
-        return work().exec(sql);
+        return f();
+      } catch (const pqxx::broken_connection& e) {
+        work_.reset();
+        throw Error(in_transaction_ ? Error::Kind::kOther : Error::Kind::kRetry, e.what());
       } catch (...) {
         work_.reset();
         throw;
@@ -264,6 +272,7 @@ class PostgresqlConnection final : public Connection {
 
   std::unique_ptr<pqxx::connection> connection_;
   std::unique_ptr<pqxx::nontransaction> work_;
+  bool in_transaction_ = false;
   int statements_ = 0;
 };
 
