@@ -91,11 +91,11 @@ class Connection {
   virtual Statement prepare(std::string_view sql) = 0;
   virtual void begin(TransactionMode mode) = 0;
   virtual void commit() = 0;
-  // Never throws; a connection whose rollback failed is reconnected or refuses further work.
+  // Never throws; a connection whose rollback failed is connected anew on its next use.
   virtual void rollback() noexcept = 0;
-  // Brings the schema up to date. `after_step(v)` runs inside the transaction of the step that
-  // brings the database to version v (for work SQL alone cannot do); one more call with v = 0
-  // runs in a transaction of its own when there was nothing to do.
+  // Brings the schema up to date, one step per transaction; several servers opening one
+  // database at once take turns. `after_step(v)` runs inside the transaction of the step that
+  // brings the database to version v, for work SQL alone cannot do.
   virtual void migrate(const std::function<void(int)>& after_step) = 0;
 };
 
