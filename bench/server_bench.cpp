@@ -71,7 +71,8 @@ void BM_ServerUnderLoad(benchmark::State& state, bool postgresql) {
     config.server_key = *service::ServerKey::from_hex(std::string(64, 'b'));
     const std::string run = std::to_string(std::random_device{}()) + "-";
     config.limits.ticket_lifetime = std::chrono::hours(24);
-    config.limits.max_accounts_per_address_per_hour = kClients * 2;
+    // Runs on a kept database create accounts from one address again and again.
+    config.limits.max_accounts_per_address_per_hour = 1u << 30;
     config.connections = server_threads;
     service::Service service(std::move(config));
     service::HttpOptions options;
