@@ -16,7 +16,7 @@ std::unique_ptr<Connection> open_postgresql(const std::string& url);
 namespace {
 
 [[noreturn]] void rethrow(const sqlite::Error& e) {
-  throw Error(e.is_constraint() ? Error::Kind::kConstraint : Error::Kind::kOther, e.what());
+  throw Error(e.is_constraint() ? Error::Kind::Constraint : Error::Kind::Other, e.what());
 }
 
 class SqliteQuery final : public Query {
@@ -75,7 +75,7 @@ class SqliteConnection final : public Connection {
       // but never leaves the file inconsistent.
       const std::string mode = db_.query_text("PRAGMA journal_mode = WAL");
       if (mode != "wal" && mode != "memory") {
-        throw Error(Error::Kind::kOther,
+        throw Error(Error::Kind::Other,
                     "the database cannot use write-ahead logging (mode " + mode + ")");
       }
       db_.exec("PRAGMA synchronous = NORMAL");
@@ -86,7 +86,7 @@ class SqliteConnection final : public Connection {
     rethrow(e);
   }
 
-  Dialect dialect() const override { return Dialect::kSqlite; }
+  Dialect dialect() const override { return Dialect::Sqlite; }
 
   Statement prepare(std::string_view sql) override {
     return Statement(std::make_unique<SqliteQuery>(db_, sql));
@@ -96,7 +96,7 @@ class SqliteConnection final : public Connection {
     // IMMEDIATE takes the write lock at the start, so a writer never fails half-way on a busy
     // upgrade; a read transaction keeps its snapshot from its first read on.
     try {
-      db_.exec(mode == TransactionMode::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+      db_.exec(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
     } catch (const sqlite::Error& e) {
       rethrow(e);
     }
@@ -186,7 +186,7 @@ std::unique_ptr<Connection> open(const std::string& location, bool read_only) {
     try {
       return open_postgresql(location);
     } catch (const Error& e) {
-      throw Error(Error::Kind::kOther,
+      throw Error(Error::Kind::Other,
                   "cannot open " + redacted(location) + ": " + scrubbed(e.what(), location));
     }
   }
@@ -196,7 +196,7 @@ std::unique_ptr<Connection> open(const std::string& location, bool read_only) {
 #ifndef CREAK_HAVE_POSTGRESQL
 bool has_postgresql() { return false; }
 std::unique_ptr<Connection> open_postgresql(const std::string&) {
-  throw Error(Error::Kind::kOther, "this build of the service has no PostgreSQL client");
+  throw Error(Error::Kind::Other, "this build of the service has no PostgreSQL client");
 }
 #endif
 

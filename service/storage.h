@@ -14,16 +14,16 @@
 
 namespace service::storage {
 
-enum class Dialect { kSqlite, kPostgresql };
+enum class Dialect { Sqlite, Postgresql };
 
 // A storage failure. `constraint` marks a broken uniqueness or reference rule, `retry` a clash
 // with a concurrent transaction that running the whole transaction again resolves.
 class Error : public std::runtime_error {
  public:
-  enum class Kind { kOther, kConstraint, kRetry };
+  enum class Kind { Other, Constraint, Retry };
   Error(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
-  bool is_constraint() const { return kind_ == Kind::kConstraint; }
-  bool is_retryable() const { return kind_ != Kind::kOther; }
+  bool is_constraint() const { return kind_ == Kind::Constraint; }
+  bool is_retryable() const { return kind_ != Kind::Other; }
 
  private:
   Kind kind_;
@@ -79,10 +79,10 @@ class Statement {
   std::unique_ptr<Query> query_;
 };
 
-// kRead sees one consistent state of the database and writes nothing; kWrite runs as if no other
+// Read sees one consistent state of the database and writes nothing; Write runs as if no other
 // transaction ran beside it (SQLite takes the write lock at the start; PostgreSQL takes the locks
 // each statement needs, and the service locks what it counts before counting).
-enum class TransactionMode { kRead, kWrite };
+enum class TransactionMode { Read, Write };
 
 class Connection {
  public:

@@ -82,9 +82,9 @@ constexpr int kVersions = 2;
 // SQLSTATE classes: 23 integrity constraints; 40001 serialization failure, 40P01 deadlock.
 [[noreturn]] void rethrow(const pqxx::sql_error& e) {
   const std::string& state = e.sqlstate();
-  Error::Kind kind = Error::Kind::kOther;
-  if (state.starts_with("23")) kind = Error::Kind::kConstraint;
-  if (state == "40001" || state == "40P01") kind = Error::Kind::kRetry;
+  Error::Kind kind = Error::Kind::Other;
+  if (state.starts_with("23")) kind = Error::Kind::Constraint;
+  if (state == "40001" || state == "40P01") kind = Error::Kind::Retry;
   throw Error(kind, e.what());
 }
 
@@ -96,7 +96,7 @@ auto guarded(F&& f) {
   } catch (const pqxx::sql_error& e) {
     rethrow(e);
   } catch (const pqxx::failure& e) {
-    throw Error(Error::Kind::kOther, e.what());
+    throw Error(Error::Kind::Other, e.what());
   }
 }
 
@@ -156,7 +156,7 @@ class PostgresqlQuery final : public Query {
   }
   pqxx::row current() const {
     if (!ran_ || row_ == 0 || row_ > result_.size()) {
-      throw Error(Error::Kind::kOther, "a column was read with no row at hand");
+      throw Error(Error::Kind::Other, "a column was read with no row at hand");
     }
     return result_[static_cast<pqxx::result::size_type>(row_ - 1)];
   }
@@ -175,7 +175,7 @@ class PostgresqlConnection final : public Connection {
   explicit PostgresqlConnection(const std::string& url)
       : connection_(guarded([&] { return std::make_unique<pqxx::connection>(url); })) {}
 
-  Dialect dialect() const override { return Dialect::kPostgresql; }
+  Dialect dialect() const override { return Dialect::Postgresql; }
 
   Statement prepare(std::string_view sql) override {
     std::string name = "s" + std::to_string(++statements_);
@@ -186,8 +186,8 @@ class PostgresqlConnection final : public Connection {
   void begin(TransactionMode mode) override {
     // READ COMMITTED writes wait for each other on the rows they touch; what the service counts
     // before writing it locks first. A read sees one snapshot from its first statement on.
-    exec(mode == TransactionMode::kWrite ? "BEGIN"
-                                         : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    exec(mode == TransactionMode::Write ? "BEGIN"
+                                        : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     in_transaction_ = true;
   }
 
@@ -215,15 +215,15 @@ class PostgresqlConnection final : public Connection {
 
   void migrate(const std::function<void(int)>& after_step) override {
     for (;;) {
-      Transaction transaction(*this, TransactionMode::kWrite);
+      Transaction transaction(*this, TransactionMode::Write);
       exec(("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")").c_str());
       exec("CREATE TABLE IF NOT EXISTS creak_schema (version INTEGER NOT NULL)");
       const pqxx::result rows = run("SELECT version FROM creak_schema");
       const int version = rows.empty() ? 0 : rows[0][0].as<int>();
       if (version > kVersions) {
-        throw Error(Error::Kind::kOther, "database schema version " + std::to_string(version) +
-                                             " is newer than this service's " +
-                                             std::to_string(kVersions));
+        throw Error(Error::Kind::Other, "database schema version " + std::to_string(version) +
+                                            " is newer than this service's " +
+                                            std::to_string(kVersions));
       }
       if (version == kVersions) return;
       if (const char* step = kSteps[version]) exec(step);
@@ -261,7 +261,7 @@ class PostgresqlConnection final : public Connection {
         return f();
       } catch (const pqxx::broken_connection& e) {
         work_.reset();
-        throw Error(in_transaction_ ? Error::Kind::kOther : Error::Kind::kRetry, e.what());
+        throw Error(in_transaction_ ? Error::Kind::Other : Error::Kind::Retry, e.what());
       } catch (...) {
         work_.reset();
         throw;

@@ -41,7 +41,7 @@ class TempDir {
 };
 
 service::Config config(const std::string& database = ":memory:") {
-  return {database, {{"CREAK", {}, {{"TotalScore", service::Aggregation::kMax}}}}, {}};
+  return {database, {{"CREAK", {}, {{"TotalScore", service::Aggregation::Max}}}}, {}};
 }
 
 // A real server core on a loopback port, spoken to in raw HTTP.
@@ -535,9 +535,9 @@ namespace {
 // one leaderboard. A password in the database URL never reaches their output.
 TEST(CreakServer, TwoInstancesShareOnePostgresqlDatabase) {
   using service::testing::StoreKind;
-  if (auto reason = service::testing::store_unavailable(StoreKind::kPostgresql); !reason.empty())
+  if (auto reason = service::testing::store_unavailable(StoreKind::Postgresql); !reason.empty())
     GTEST_SKIP() << reason;
-  const service::testing::TestStore store(StoreKind::kPostgresql);
+  const service::testing::TestStore store(StoreKind::Postgresql);
   TempDir dir;
   const std::string database = store.location() + "&password=not-for-the-log";
   const std::string key = "CREAK_SERVER_KEY=" + std::string(64, '7');

@@ -8,24 +8,24 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/ads/ads_test_support.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_play_handler.h"
 #include "game/core/level_timer_script.h"
 #include "game/core/objective_handler.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
-#include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/gameplay_ui/register_types.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/gameplay_ui/watch_video_handler.h"
 #include "kit/npc_behaviour.h"
@@ -40,12 +40,12 @@ constexpr double kFrame = 0.05;
 void register_once() {
   static bool done = [] {
     auto& r = engine::types();
-    engine::register_audio_types(r);
-    engine::register_render_types(r);
-    engine::register_ui_types(r);
+    engine::audio::register_types(r);
+    engine::render::register_types(r);
+    engine::ui::register_types(r);
     kit::register_types(r);
-    register_core_types(r);
-    register_gameplay_ui_types(r);
+    core::register_types(r);
+    gameplay_ui::register_types(r);
     ads_test::register_types_once();
     return true;
   }();
@@ -303,6 +303,41 @@ TEST_F(LevelLoopTest, LevelFailedTwiceAsksForOnePanelAfterOnePointThreeSeconds) 
   EXPECT_EQ(log.count("LEVEL Failked"), 1u);
   EXPECT_FLOAT_EQ(fill_of("f_menu"), 1.0f);
   EXPECT_FLOAT_EQ(fill_of("f_restart"), 1.0f);
+}
+
+// The clown's catch and the body contact that follows it each ask for the failed panel, as two
+// closing shots each ask for the complete one: the panel slides in and reports once.
+TEST_F(LevelLoopTest, EachResultPanelComesUpOnceHoweverOftenItIsAskedFor) {
+  struct Case {
+    const char* panel;
+    const char* line;
+    const char* card;
+    std::size_t buttons_lines;
+  };
+  for (Case c : {Case{"failed", "LEVEL Failked", "failed_card", 0},
+                 Case{"complete", "LEVEL COMPLETE", "complete_card", 1}}) {
+    SCOPED_TRACE(c.panel);
+    GameManager::Instance = nullptr;
+    engine::log::Capture log;
+    start_level(4);
+    run(6);
+    auto ask = [&] {
+      if (c.panel == std::string("failed"))
+        ui().OnLevelFailedPannelShow();
+      else
+        ui().OnLevelCompletePannelShow();
+    };
+    ask();
+    run(0.5);
+    ask();  // while the card slides
+    run(3);
+    ask();  // once it is in
+    run(3);
+    EXPECT_TRUE(obj(c.panel).active_self());
+    EXPECT_FLOAT_EQ(obj(c.card).transform().local_position().x, -450.0f);
+    EXPECT_EQ(log.count(c.line), 1u);
+    EXPECT_EQ(log.count("Buttons Appeared "), c.buttons_lines);
+  }
 }
 
 TEST_F(LevelLoopTest, ADeathDuringTheClosingShotLeavesTheLevelWon) {

@@ -189,6 +189,10 @@ void UIManager::UpdateCash(std::int32_t val) {
 }
 
 void UIManager::OnLevelCompletePannelShow() {
+  // The panel comes up once a scene, however many of the level's endings ask for it: a second
+  // slide would record the result and send the record again.
+  if (complete_shown_) return;
+  complete_shown_ = true;
   result_requested_ = true;
   hud().set_active(false);
   LevelCompletePannel->set_active(true);
@@ -206,6 +210,9 @@ void UIManager::OnLevelCompletePannelShow() {
 }
 
 void UIManager::OnLevelFailedPannelShow() {
+  // Once a scene: the clown's catch and the body contact that comes with it each ask for it.
+  if (failed_shown_) return;
+  failed_shown_ = true;
   result_requested_ = true;
   hud().set_active(false);
   LevelFailedPannel->set_active(true);

@@ -89,6 +89,9 @@ class UIManager : public engine::Behaviour {
   bool offer_open_ = false;
   // A level-complete or level-failed panel has been asked for; time up no longer applies.
   bool result_requested_ = false;
+  // The level-complete / level-failed panel has been brought up; it comes up once a scene.
+  bool complete_shown_ = false;
+  bool failed_shown_ = false;
 };
 
 }  // namespace game

@@ -33,11 +33,11 @@ std::string with_schema(const std::string& url, const std::string& schema) {
 }  // namespace
 
 std::string store_name(StoreKind kind) {
-  return kind == StoreKind::kSqlite ? "sqlite" : "postgresql";
+  return kind == StoreKind::Sqlite ? "sqlite" : "postgresql";
 }
 
 std::string store_unavailable(StoreKind kind) {
-  if (kind == StoreKind::kSqlite) return {};
+  if (kind == StoreKind::Sqlite) return {};
   const char* url = server_url();
   if (!url) {
     return "PostgreSQL tests skipped: no server named in CREAK_TEST_POSTGRESQL (scripts/test "
@@ -61,7 +61,7 @@ std::string store_unavailable(StoreKind kind) {
 
 TestStore::TestStore(StoreKind kind) : kind_(kind) {
   static std::atomic<int> counter{0};
-  if (kind == StoreKind::kSqlite) {
+  if (kind == StoreKind::Sqlite) {
     std::string pattern = (std::filesystem::temp_directory_path() / "creak_store_XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
     dir_ = pattern;

@@ -11,7 +11,7 @@
 
 namespace service::testing {
 
-enum class StoreKind { kSqlite, kPostgresql };
+enum class StoreKind { Sqlite, Postgresql };
 
 std::string store_name(StoreKind kind);
 inline std::ostream& operator<<(std::ostream& out, StoreKind kind) {
