@@ -1,7 +1,8 @@
 // Path queries across a 40 m x 40 m house of sixteen rooms joined by doors and furnished with
 // upright boxes, against our nav mesh and against Recast/Detour baked from the same boxes with
-// the same agent. Each query includes finding the start and end polygons and the string pulling.
-// BM_PathQueryRatio times both on the same queries, interleaved, and reports ours / Detour.
+// the same agent. Each query includes finding the start and end polygons and the corners.
+// BM_PathQueryHouse_Ratio times both on the same queries, interleaved, and reports ours / Detour
+// for the time per query and, beside it, for the path length (on average and at worst).
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>

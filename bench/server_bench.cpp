@@ -1,18 +1,22 @@
 // creak-server under load, on loopback only: 1,000 concurrent clients, each with its own
 // connection per request, log in (creating their accounts), save their game record a fixed
-// number of times and log in again. The run is bounded by the request count and by a deadline,
-// after which clients stop where they are. Reported per phase: requests per second and the
-// 99th-percentile latency, with the server's thread count beside them. Clients and server share
-// the machine, so the figures are a floor for a server with the machine to itself. Read them
-// from an optimised build (the release preset).
+// number of times and log in again; then half of them save while the other half read (their
+// record and the leaderboard), which shows whether reads wait behind writes. The run is bounded by
+// the request count and by a deadline, after which clients stop where they are. Reported per phase:
+// requests per second and the 99th-percentile latency, with the server's thread count beside them.
+// Clients and server share the machine, so the figures are a floor for a server with the machine to
+// itself. Read them from an optimised build (the release preset). The same runs go to PostgreSQL
+// when CREAK_BENCH_POSTGRESQL names a database kept for benchmarks (each run logs in new ids).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -42,15 +46,31 @@ double percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-void BM_ServerUnderLoad(benchmark::State& state) {
+// The PostgreSQL database named by CREAK_BENCH_POSTGRESQL (a libpq URL of a database kept for
+// benchmarks); without it the PostgreSQL runs are skipped.
+const char* postgresql_url() {
+  const char* url = std::getenv("CREAK_BENCH_POSTGRESQL");
+  return url && *url ? url : nullptr;
+}
+
+void BM_ServerUnderLoad(benchmark::State& state, bool postgresql) {
+  if (postgresql && !postgresql_url()) {
+    state.SkipWithError("set CREAK_BENCH_POSTGRESQL to a PostgreSQL database's URL");
+    return;
+  }
   const auto server_threads = static_cast<std::size_t>(state.range(0));
   const creak_test::TempDir temp("creak-server-bench");
   const std::filesystem::path& dir = temp.path();
   for (auto _ : state) {
-    service::Config config{(dir / "load.sqlite").string(), {{"CREAK", {}}}, {}};
-    config.server_key = service::ServerKey::random();
+    service::Config config{
+        postgresql ? postgresql_url() : (dir / "load.sqlite").string(), {{"CREAK", {}}}, {}};
+    // A database kept between runs needs the same key each time; each run logs in new ids.
+    config.server_key = *service::ServerKey::from_hex(std::string(64, 'b'));
+    const std::string run = std::to_string(std::random_device{}()) + "-";
     config.limits.ticket_lifetime = std::chrono::hours(24);
-    config.limits.max_accounts_per_address_per_hour = kClients * 2;
+    // Runs on a kept database create accounts from one address again and again.
+    config.limits.max_accounts_per_address_per_hour = 1u << 30;
+    config.connections = server_threads;
     service::Service service(std::move(config));
     service::HttpOptions options;
     options.port = 0;
@@ -109,7 +129,7 @@ void BM_ServerUnderLoad(benchmark::State& state) {
       if (Clock::now() > stop_at) return;
       auto res = timed(out, http, "/v1/LoginWithCustomId", "",
                        json{{"title_id", "CREAK"},
-                            {"custom_id", "load-" + std::to_string(c)},
+                            {"custom_id", "load-" + run + std::to_string(c)},
                             {"create_account", true}}
                            .dump());
       if (res && res->status == 200)
@@ -130,6 +150,28 @@ void BM_ServerUnderLoad(benchmark::State& state) {
       }
     });
     const Phase again = phase(log_in);
+    std::vector<Phase> read_side(kClients);
+    const Phase mixed_saves = phase([&](int c, httplib::Client& http, Phase& out) {
+      for (int n = 0; n < kSavesPerClient && Clock::now() < stop_at && !tickets[c].empty(); ++n) {
+        if (c % 2 == 0) {
+          timed(out, http, "/v1/UpdateUserData", tickets[c],
+                json{{"data", {{"GameData", "{\"LevelCompleted\":" + std::to_string(n) + "}"}}}}
+                    .dump());
+        } else if (n % 2 == 0) {
+          timed(read_side[c], http, "/v1/GetUserData", tickets[c], "{}");
+        } else {
+          timed(read_side[c], http, "/v1/GetLeaderboard", tickets[c],
+                json{{"statistic_name", "TotalScore"}, {"start_position", 0}, {"max_results", 10}}
+                    .dump());
+        }
+      }
+    });
+    Phase mixed_reads;
+    mixed_reads.wall = mixed_saves.wall;
+    for (auto& p : read_side) {
+      mixed_reads.seconds.insert(mixed_reads.seconds.end(), p.seconds.begin(), p.seconds.end());
+      mixed_reads.failed += p.failed;
+    }
 
     server.stop();
     serving.join();
@@ -144,10 +186,18 @@ void BM_ServerUnderLoad(benchmark::State& state) {
     report("new_logins", created);
     report("saves", saved);
     report("logins", again);
+    report("mixed_saves", mixed_saves);
+    report("mixed_reads", mixed_reads);
     state.counters["server_threads"] = static_cast<double>(server_threads);
   }
 }
-BENCHMARK(BM_ServerUnderLoad)
+BENCHMARK_CAPTURE(BM_ServerUnderLoad, sqlite, false)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ServerUnderLoad, postgresql, true)
     ->Arg(8)
     ->Arg(32)
     ->Iterations(1)

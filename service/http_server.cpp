@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -355,6 +356,38 @@ struct HttpServer::Impl {
     (std::make_index_sequence<std::variant_size_v<Request>>());
   }
 
+  // The handlers of the routes, shared by the HTTP library's router and serve().
+  void healthz(httplib::Response& res) { res.set_content("ok\n", "text/plain; charset=utf-8"); }
+  void metrics_route(httplib::Response& res) {
+    res.set_content(metrics.text(), "text/plain; version=0.0.4; charset=utf-8");
+  }
+  void v1(const httplib::Request& req, httplib::Response& res) {
+    const auto start = Clock::now();
+    auto it = routes.find(req.path);
+    if (it == routes.end())
+      return refuse(res, ErrorCode::InvalidRequest, "There is no call at " + req.path + ".");
+    call(req, res, it->second);
+    record(req.path, res, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  void on_error(const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    if (res.status == 413) {
+      refuse(
+          res, ErrorCode::InvalidRequest,
+          "The body is larger than " + std::to_string(options.limits.max_body_bytes) + " bytes.");
+      res.status = 413;
+      if (routes.count(req.path)) record(req.path, res, 0);
+    } else if (res.status == 404) {
+      res.set_content("Not found\n", "text/plain; charset=utf-8");
+    }
+  }
+  void on_exception(httplib::Response& res) {
+    refuse(res, ErrorCode::InternalError, "The server failed to answer.");
+  }
+  void log_line(const httplib::Request& req, const httplib::Response& res) {
+    if (options.log) options.log(req.method + " " + req.path + " " + std::to_string(res.status));
+  }
+
   void serve_file(const httplib::Request& req, httplib::Response& res) {
     std::filesystem::path file = file_below(options.web_root, req.path);
     std::error_code ec;
@@ -414,43 +447,26 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   }
   (std::make_index_sequence<std::variant_size_v<Request>>());
 
-  s.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("ok\n", "text/plain; charset=utf-8");
-  });
-  s.Get("/metrics", [&m](const httplib::Request&, httplib::Response& res) {
-    res.set_content(m.metrics.text(), "text/plain; version=0.0.4; charset=utf-8");
-  });
-  s.Post(R"(/v1/([A-Za-z]+))", [&m](const httplib::Request& req, httplib::Response& res) {
-    const auto start = Clock::now();
-    auto it = m.routes.find(req.path);
-    if (it == m.routes.end())
-      return m.refuse(res, ErrorCode::InvalidRequest, "There is no call at " + req.path + ".");
-    m.call(req, res, it->second);
-    m.record(req.path, res, std::chrono::duration<double>(Clock::now() - start).count());
-  });
+  // The same routes as serve() takes them.
+  s.Get("/healthz", [&m](const httplib::Request&, httplib::Response& res) { m.healthz(res); });
+  s.Get("/metrics",
+        [&m](const httplib::Request&, httplib::Response& res) { m.metrics_route(res); });
+  s.Post(R"(/v1/([A-Za-z]+))",
+         [&m](const httplib::Request& req, httplib::Response& res) { m.v1(req, res); });
   if (!m.options.web_root.empty())
     s.Get(R"(/.*)",
           [&m](const httplib::Request& req, httplib::Response& res) { m.serve_file(req, res); });
-  s.set_error_handler([&m](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    if (res.status == 413) {
-      m.refuse(
-          res, ErrorCode::InvalidRequest,
-          "The body is larger than " + std::to_string(m.options.limits.max_body_bytes) + " bytes.");
-      res.status = 413;
-      if (m.routes.count(req.path)) m.record(req.path, res, 0);
-    } else if (res.status == 404) {
-      res.set_content("Not found\n", "text/plain; charset=utf-8");
-    }
-  });
-  s.set_exception_handler(
-      [&m](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        m.refuse(res, ErrorCode::InternalError, "The server failed to answer.");
-      });
+  s.set_error_handler(
+      [&m](const httplib::Request& req, httplib::Response& res) { m.on_error(req, res); });
+  s.set_exception_handler([&m](const httplib::Request&, httplib::Response& res,
+                               std::exception_ptr) { m.on_exception(res); });
   if (m.options.log)
-    s.set_logger([&m](const httplib::Request& req, const httplib::Response& res) {
-      m.options.log(req.method + " " + req.path + " " + std::to_string(res.status));
-    });
+    s.set_logger(
+        [&m](const httplib::Request& req, const httplib::Response& res) { m.log_line(req, res); });
+  if (m.options.port < 0) {  // no socket: serve() only
+    m.port = -1;
+    return;
+  }
 
   // The HTTP library listens with a queue of 5 unaccepted connections, which drops bursts of
   // clients (they retry only after a second or more). The socket is taken as it is made and its
@@ -473,7 +489,47 @@ HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::port() const { return impl_->port; }
 
-bool HttpServer::run() { return impl_->server->listen_after_bind(); }
+bool HttpServer::run() { return impl_->port >= 0 && impl_->server->listen_after_bind(); }
+
+HttpExchange HttpServer::serve(const HttpRequestData& in) {
+  Impl& m = *impl_;
+  httplib::Request req;
+  req.method = in.method;
+  req.path = in.path;
+  req.body = in.body;
+  req.remote_addr = in.remote_address;
+  for (const auto& [name, value] : in.headers) req.headers.emplace(name, value);
+  httplib::Response res;
+  res.status = -1;
+  static const std::regex kCall(R"(/v1/([A-Za-z]+))");
+  try {
+    if (req.body.size() > m.options.limits.max_body_bytes) {
+      res.status = 413;
+    } else if (req.method == "GET" && req.path == "/healthz") {
+      m.healthz(res);
+    } else if (req.method == "GET" && req.path == "/metrics") {
+      m.metrics_route(res);
+    } else if (req.method == "POST" && std::regex_match(req.path, kCall)) {
+      m.v1(req, res);
+    } else if (req.method == "GET" && !m.options.web_root.empty()) {
+      m.serve_file(req, res);
+    } else {
+      res.status = 404;
+    }
+    if (res.status == -1) res.status = 200;
+    if (res.status >= 400) m.on_error(req, res);
+  } catch (...) {
+    res = httplib::Response();
+    m.on_exception(res);
+    res.status = 500;
+  }
+  m.log_line(req, res);
+  HttpExchange out;
+  out.status = res.status;
+  out.headers.assign(res.headers.begin(), res.headers.end());
+  out.body = std::move(res.body);
+  return out;
+}
 
 void HttpServer::stop() {
   if (impl_->server) impl_->server->stop();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "service/service.h"
@@ -35,7 +36,7 @@ struct HttpLimits {
 
 struct HttpOptions {
   std::string host = "127.0.0.1";
-  int port = 8080;                          // 0 picks a free port
+  int port = 8080;                          // 0 picks a free port; -1 binds none (serve() only)
   std::filesystem::path web_root;           // empty: no files are served
   std::filesystem::path tls_cert, tls_key;  // both set: HTTPS
   HttpLimits limits;
@@ -45,6 +46,20 @@ struct HttpOptions {
   std::vector<std::string> trusted_proxies;
   // One line per request (method, path, status, milliseconds); never the body or a ticket.
   std::function<void(std::string_view)> log;
+};
+
+// One request handed to the routes without a socket, and what they answered.
+struct HttpRequestData {
+  std::string method;
+  std::string path;  // without a query
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string remote_address = "127.0.0.1";
+};
+struct HttpExchange {
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
 };
 
 class HttpServer {
@@ -62,6 +77,10 @@ class HttpServer {
   void stop();
 
   std::string metrics_text() const;
+
+  // Runs one request through the same routes, limits and handlers as one read from a socket
+  // (the HTTP library's parsing aside). Any thread.
+  HttpExchange serve(const HttpRequestData& request);
 
  private:
   struct Impl;

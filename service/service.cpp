@@ -6,21 +6,24 @@
 // hashes.
 #include "service/service.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <random>
 #include <variant>
 
 #include "service/schema.h"
-#include "service/sqlite.h"
+#include "service/storage.h"
 #include "service/text_rules.h"
 
 namespace service {
 namespace {
 
-using sqlite::Statement;
-using sqlite::Transaction;
-using sqlite::TransactionMode;
+using storage::Connection;
+using storage::Dialect;
+using storage::Statement;
+using storage::Transaction;
+using storage::TransactionMode;
 
 Timestamp system_now() {
   return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
@@ -78,8 +81,13 @@ Identity identity_of(const LoginWithGameCenterRequest& r) {
           r.create_account};
 }
 
+// The text of a statement whose SQL differs between the two stores.
+std::string_view dialect_sql(Connection& db, std::string_view sqlite, std::string_view postgresql) {
+  return db.dialect() == Dialect::Sqlite ? sqlite : postgresql;
+}
+
 struct Statements {
-  explicit Statements(sqlite::Database& db)
+  explicit Statements(Connection& db)
       : find_identity(db.prepare(
             "SELECT i.player, p.player_id FROM identities AS i JOIN players AS p ON p.id = i.player"
             " WHERE i.title_id = ?1 AND i.provider = ?2 AND i.external_id = ?3")),
@@ -100,9 +108,19 @@ struct Statements {
         note_creation(
             db.prepare("INSERT INTO account_creations (address, created_at) VALUES (?1, ?2)")),
         forget_creations(db.prepare("DELETE FROM account_creations WHERE created_at <= ?1")),
-        user_data_use(
-            db.prepare("SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) +"
-                       " length(CAST(value AS BLOB))), 0) FROM user_data WHERE player = ?1")),
+        user_data_use(db.prepare(
+            dialect_sql(db,
+                        "SELECT count(*), coalesce(sum(length(CAST(key AS BLOB)) +"
+                        " length(CAST(value AS BLOB))), 0) FROM user_data WHERE player = ?1",
+                        "SELECT count(*), coalesce(sum(octet_length(key) + octet_length(value)), 0)"
+                        " FROM user_data WHERE player = ?1"))),
+        // Taken before a quota is counted, so that two calls at once cannot both pass it. SQLite
+        // writers already run one at a time.
+        lock_player(db.prepare(dialect_sql(db, "SELECT id FROM players WHERE id = ?1",
+                                           "SELECT id FROM players WHERE id = ?1 FOR UPDATE"))),
+        lock_address(db.prepare(dialect_sql(db, "SELECT ?1",
+                                            "SELECT pg_advisory_xact_lock(hashtextextended(?1,"
+                                            " 0))"))),
         set_display_name(db.prepare("UPDATE players SET display_name = ?2 WHERE id = ?1")),
         find_player(db.prepare("SELECT id FROM players WHERE player_id = ?1 AND title_id = ?2")),
         all_user_data(db.prepare("SELECT key, value, permission, updated_at FROM user_data"
@@ -118,15 +136,15 @@ struct Statements {
         delete_user_data(db.prepare("DELETE FROM user_data WHERE player = ?1 AND key = ?2")),
         next_statistic_seq(db.prepare(
             "INSERT INTO statistics (title_id, name) VALUES (?1, ?2) ON CONFLICT (title_id, name)"
-            " DO UPDATE SET next_seq = next_seq + 1 RETURNING id, next_seq")),
+            " DO UPDATE SET next_seq = statistics.next_seq + 1 RETURNING id, next_seq")),
         upsert_statistic_value(db.prepare(
             "INSERT INTO statistic_values (statistic, player, value, seq) VALUES (?1, ?2, ?3, ?4)"
             " ON CONFLICT (statistic, player) DO UPDATE SET value = excluded.value,"
-            " seq = excluded.seq WHERE value <> excluded.value")),
+            " seq = excluded.seq WHERE statistic_values.value <> excluded.value")),
         raise_statistic_value(db.prepare(
             "INSERT INTO statistic_values (statistic, player, value, seq) VALUES (?1, ?2, ?3, ?4)"
             " ON CONFLICT (statistic, player) DO UPDATE SET value = excluded.value,"
-            " seq = excluded.seq WHERE value < excluded.value")),
+            " seq = excluded.seq WHERE statistic_values.value < excluded.value")),
         find_statistic(db.prepare("SELECT id FROM statistics WHERE title_id = ?1 AND name = ?2")),
         leaderboard(db.prepare(
             "SELECT p.player_id, p.display_name, p.origination, v.value"
@@ -143,6 +161,8 @@ struct Statements {
   Statement note_creation;
   Statement forget_creations;
   Statement user_data_use;
+  Statement lock_player;
+  Statement lock_address;
   Statement set_display_name;
   Statement find_player;
   Statement all_user_data;
@@ -157,7 +177,7 @@ struct Statements {
 };
 
 // Every stored identifier, rewritten as its keyed hash.
-void hash_identifiers(sqlite::Database& db, const ServerKey& key) {
+void hash_identifiers(Connection& db, const ServerKey& key) {
   struct Row {
     std::string title_id, provider, external_id;
   };
@@ -176,7 +196,7 @@ void hash_identifiers(sqlite::Database& db, const ServerKey& key) {
   }
 }
 
-std::optional<std::string> stored_key(sqlite::Database& db, std::string_view name) {
+std::optional<std::string> stored_key(Connection& db, std::string_view name) {
   auto find = db.prepare("SELECT value FROM service_keys WHERE name = ?1");
   find.bind_all(name);
   std::optional<std::string> value;
@@ -185,14 +205,14 @@ std::optional<std::string> stored_key(sqlite::Database& db, std::string_view nam
   return value;
 }
 
-void store_key(sqlite::Database& db, std::string_view name, const std::string& value) {
+void store_key(Connection& db, std::string_view name, const std::string& value) {
   db.prepare("INSERT INTO service_keys (name, value) VALUES (?1, ?2)").bind_all(name, value).run();
 }
 
 // The key that hashes login identifiers: derived from the configured server key, or, without
 // one, made once and kept in the database. The database remembers a check value of the key, so
 // opening it with another one fails instead of silently losing every login.
-ServerKey identifier_key(sqlite::Database& db, const ServerKey& configured) {
+ServerKey identifier_key(Connection& db, const ServerKey& configured) {
   const auto check = stored_key(db, "identifier_key_check");
   const auto kept = stored_key(db, "identifier_key");
   if (!configured.empty()) {
@@ -231,31 +251,80 @@ ServerKey identifier_key(sqlite::Database& db, const ServerKey& configured) {
   return key;
 }
 
-// Brings the schema up to date and settles the identifier key; `key` is set on return.
-sqlite::Database& configure(sqlite::Database& db, const ServerKey& configured,
-                            std::optional<ServerKey>& key) {
-  // WAL with synchronous=NORMAL: a commit reaches the operating system before it is
-  // acknowledged, so a killed process loses nothing; a power cut can lose the last commits but
-  // never leaves the file inconsistent.
-  const std::string mode = db.query_text("PRAGMA journal_mode = WAL");
-  if (mode != "wal" && mode != "memory") {
-    throw std::runtime_error("the database cannot use write-ahead logging (mode " + mode + ")");
-  }
-  db.exec("PRAGMA synchronous = NORMAL");
-  db.exec("PRAGMA foreign_keys = ON");
-  db.exec("PRAGMA busy_timeout = 5000");
-  migrate(db, schema_migrations(), [&](int version) {
+// Brings the schema up to date and settles the identifier key.
+ServerKey configure(Connection& db, const ServerKey& configured) {
+  std::optional<ServerKey> key;
+  db.migrate([&](int version) {
     if (version != kHashedIdentifiersVersion) return;
     key = identifier_key(db, configured);
     hash_identifiers(db, *key);
   });
   if (!key) {
-    Transaction transaction(db, TransactionMode::Immediate);
+    Transaction transaction(db, TransactionMode::Write);
     key = identifier_key(db, configured);
     transaction.commit();
   }
-  return db;
+  return *key;
 }
+
+// One connection with its statements, used by one call at a time.
+struct Link {
+  explicit Link(std::unique_ptr<Connection> c)
+      : connection(std::move(c)), statements(*connection) {}
+  std::unique_ptr<Connection> connection;
+  Statements statements;
+};
+
+// Links handed out to one call at a time; a call waits while all are in use.
+class Pool {
+ public:
+  void add(std::unique_ptr<Link> link) {
+    all_.push_back(std::move(link));
+    free_.push_back(all_.back().get());
+  }
+  bool empty() const { return all_.empty(); }
+
+  class Lease {
+   public:
+    Lease(Pool& pool, Link* link) : pool_(pool), link_(link) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { pool_.give_back(link_); }
+    Link& operator*() const { return *link_; }
+    Link* operator->() const { return link_; }
+
+   private:
+    Pool& pool_;
+    Link* link_;
+  };
+
+  Lease take() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return !free_.empty(); });
+    Link* link = free_.back();
+    free_.pop_back();
+    return Lease(*this, link);
+  }
+
+ private:
+  void give_back(Link* link) {
+    {
+      std::lock_guard lock(mutex_);
+      free_.push_back(link);
+    }
+    available_.notify_one();
+  }
+
+  std::vector<std::unique_ptr<Link>> all_;
+  std::vector<Link*> free_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+};
+
+// Calls that only read run on the read connections where the store has them.
+template <class T>
+constexpr bool kReadOnly =
+    std::is_same_v<T, GetUserDataRequest> || std::is_same_v<T, GetLeaderboardRequest>;
 
 }  // namespace
 
@@ -273,9 +342,8 @@ struct Service::Impl {
       : limits(config.limits),
         clock(config.clock ? std::move(config.clock) : system_now),
         signer(config.server_key.empty() ? ServerKey::random()
-                                         : config.server_key.derive(1, "tickets_")),
-        db(config.database_path),
-        statements(configure(db, config.server_key, id_key)) {
+                                         : config.server_key.derive(1, "tickets_")) {
+    open_storage(config);
     for (auto& title : config.titles) {
       if (title.id.empty()) throw std::invalid_argument("a title id must not be empty");
       if (titles.contains(title.id)) throw std::invalid_argument("a title id is configured twice");
@@ -293,8 +361,34 @@ struct Service::Impl {
 
   std::int64_t now_ms() const { return millis(clock()); }
 
+  // SQLite: one writer (calls that write run one at a time, as SQLite allows) and readers beside
+  // it that never wait for it; an in-memory database has no readers, since each connection would
+  // see a database of its own. PostgreSQL: `connections` links that take any call.
+  void open_storage(const Config& config) {
+    const std::string& location = config.database_path;
+    auto first = storage::open(location);
+    id_key = configure(*first, config.server_key);
+    writers.add(std::make_unique<Link>(std::move(first)));
+    const std::size_t count = std::max<std::size_t>(config.connections, 1);
+    if (storage::is_postgresql(location)) {
+      for (std::size_t i = 1; i < count; ++i)
+        writers.add(std::make_unique<Link>(storage::open(location)));
+    } else if (location != ":memory:" && !location.starts_with("file:")) {
+      for (std::size_t i = 1; i < count; ++i)
+        readers.add(std::make_unique<Link>(storage::open(location, /*read_only=*/true)));
+    }
+  }
+
+  Pool& pool_for_reads() { return readers.empty() ? writers : readers; }
+
+  std::string random_player_id() {
+    std::lock_guard lock(random_mutex);
+    return random_hex(random, 8);
+  }
+
   // The session a ticket vouches for, or why there is none.
-  std::variant<Session, Error> session_of(std::string_view ticket) {
+  std::variant<Session, Error> session_of(std::string_view ticket, Link& link) {
+    Statements& statements = link.statements;
     const auto claims = signer.verify(ticket);
     if (!claims || !titles.contains(claims->title_id)) {
       return fail(ErrorCode::NotLoggedIn,
@@ -329,7 +423,8 @@ struct Service::Impl {
     const auto age =
         std::chrono::duration_cast<std::chrono::milliseconds>(limits.ticket_renewal_age).count();
     if (now_ms() - claims->issued_ms < age) return std::nullopt;
-    auto session = session_of(ticket);
+    auto lease = pool_for_reads().take();
+    auto session = session_of(ticket, *lease);
     if (const auto* s = std::get_if<Session>(&session)) return ticket_for(*s);
     return std::nullopt;
   }
@@ -338,19 +433,24 @@ struct Service::Impl {
     return std::visit(
         [&](const auto& request) -> Answer {
           if constexpr (requires { identity_of(request); }) {
-            return login(identity_of(request), call.address);
+            auto lease = writers.take();
+            return login(identity_of(request), call.address, *lease);
           } else {
-            auto session = session_of(call.session_ticket);
+            auto lease = kReadOnly<std::decay_t<decltype(request)>> ? pool_for_reads().take()
+                                                                    : writers.take();
+            auto session = session_of(call.session_ticket, *lease);
             if (auto* error = std::get_if<Error>(&session)) return *error;
-            return run(request, std::get<Session>(session));
+            return run(request, std::get<Session>(session), *lease);
           }
         },
         call.request);
   }
 
   // Whether `address` may create one more account this hour.
-  bool may_create_account(const std::string& address, std::int64_t at) {
+  bool may_create_account(const std::string& address, std::int64_t at, Link& link) {
     if (address.empty()) return true;
+    Statements& statements = link.statements;
+    statements.lock_address.bind_all(address).run();
     constexpr std::int64_t kHour = 3600 * 1000;
     statements.forget_creations.bind_all(at - kHour).run();
     auto& count = statements.count_creations.bind_all(address, at - kHour);
@@ -360,7 +460,8 @@ struct Service::Impl {
     return created < static_cast<std::int64_t>(limits.max_accounts_per_address_per_hour);
   }
 
-  Answer login(const Identity& id, const std::string& client_address) {
+  Answer login(const Identity& id, const std::string& client_address, Link& link) {
+    Statements& statements = link.statements;
     if (!titles.contains(id.title_id)) {
       return fail(ErrorCode::UnknownTitle, "The title id is not known to this service");
     }
@@ -386,7 +487,7 @@ struct Service::Impl {
     const std::string_view model = id.device_model ? *id.device_model : std::string_view();
     const std::string_view os = id.os ? *id.os : std::string_view();
 
-    Transaction transaction(db, TransactionMode::Immediate);
+    Transaction transaction(*link.connection, TransactionMode::Write);
     auto& find = statements.find_identity.bind_all(id.title_id, provider, stored_id);
     std::optional<Session> session;
     if (find.step()) session = Session{find.column_int(0), find.column_text(1), id.title_id};
@@ -402,12 +503,12 @@ struct Service::Impl {
                                                     " belongs to no account of this title;"
                                                     " ask to create one");
       }
-      if (!may_create_account(address, at)) {
+      if (!may_create_account(address, at, link)) {
         return fail(ErrorCode::LimitExceeded,
                     "Too many accounts were created from this address in the last hour; at most " +
                         std::to_string(limits.max_accounts_per_address_per_hour) + " are allowed");
       }
-      session = create_player(id.title_id, provider, at);
+      session = create_player(id.title_id, provider, at, link);
       statements.insert_identity
           .bind_all(id.title_id, provider, stored_id, session->player, model, os)
           .run();
@@ -421,36 +522,32 @@ struct Service::Impl {
     return LoginAnswer{session->player_id, created, ticket_for(*session)};
   }
 
-  Session create_player(const std::string& title_id, std::string_view origination,
-                        std::int64_t at) {
-    // 64 random bits make a clash rare; the UNIQUE constraint catches the rare one.
-    for (int attempt = 0;; ++attempt) {
-      std::string player_id = random_hex(random, 8);
-      try {
-        auto& insert = statements.insert_player.bind_all(player_id, title_id, origination, at);
-        insert.step();
-        const std::int64_t player = insert.column_int(0);
-        insert.reset();
-        return Session{player, std::move(player_id), title_id};
-      } catch (const sqlite::Error& e) {
-        statements.insert_player.reset();
-        if (!e.is_constraint() || attempt == 3) throw;
-      }
-    }
+  // 64 random bits make a clash rare; the UNIQUE constraint catches the rare one, and handle()
+  // runs the call again.
+  Session create_player(const std::string& title_id, std::string_view origination, std::int64_t at,
+                        Link& link) {
+    std::string player_id = random_player_id();
+    auto& insert = link.statements.insert_player.bind_all(player_id, title_id, origination, at);
+    insert.step();
+    const std::int64_t player = insert.column_int(0);
+    insert.reset();
+    return Session{player, std::move(player_id), title_id};
   }
 
-  Answer run(const UpdateUserTitleDisplayNameRequest& request, const Session& session) {
+  Answer run(const UpdateUserTitleDisplayNameRequest& request, const Session& session, Link& link) {
+    Statements& statements = link.statements;
     if (auto problem = check_text(request.display_name, "Display name", 1, kMaxDisplayNameLength)) {
       return fail(ErrorCode::InvalidDisplayName, *problem);
     }
-    Transaction transaction(db, TransactionMode::Immediate);
+    Transaction transaction(*link.connection, TransactionMode::Write);
     statements.set_display_name.bind_all(session.player, request.display_name).run();
     transaction.commit();
     return UpdateUserTitleDisplayNameAnswer{request.display_name};
   }
 
-  Answer run(const GetUserDataRequest& request, const Session& session) {
-    Transaction transaction(db, TransactionMode::Deferred);
+  Answer run(const GetUserDataRequest& request, const Session& session, Link& link) {
+    Statements& statements = link.statements;
+    Transaction transaction(*link.connection, TransactionMode::Read);
     GetUserDataAnswer answer{session.player_id, {}};
     std::int64_t player = session.player;
     const bool owner = request.player_id.empty() || request.player_id == session.player_id;
@@ -494,7 +591,8 @@ struct Service::Impl {
     return std::nullopt;
   }
 
-  Answer run(const UpdateUserDataRequest& request, const Session& session) {
+  Answer run(const UpdateUserDataRequest& request, const Session& session, Link& link) {
+    Statements& statements = link.statements;
     const std::size_t entries = request.data.size() + request.keys_to_remove.size();
     if (entries > limits.max_user_data_entries_per_request) {
       return fail(ErrorCode::LimitExceeded,
@@ -515,6 +613,11 @@ struct Service::Impl {
         return fail(ErrorCode::InvalidRequest,
                     "User data value of \"" + key + "\" is not valid UTF-8");
       }
+      // Text columns cannot hold a NUL character in every store.
+      if (value.find('\0') != std::string::npos) {
+        return fail(ErrorCode::InvalidRequest,
+                    "User data value of \"" + key + "\" must not contain a NUL character");
+      }
     }
     for (const auto& key : request.keys_to_remove) {
       if (auto error = check_key(key)) return *error;
@@ -525,7 +628,8 @@ struct Service::Impl {
     }
     const std::int64_t at = now_ms();
     const std::string_view permission = permission_name(request.permission);
-    Transaction transaction(db, TransactionMode::Immediate);
+    Transaction transaction(*link.connection, TransactionMode::Write);
+    statements.lock_player.bind_all(session.player).run();
     for (const auto& [key, value] : request.data) {
       statements.upsert_user_data.bind_all(session.player, key, value, permission, at).run();
     }
@@ -562,7 +666,8 @@ struct Service::Impl {
     return std::nullopt;
   }
 
-  Answer run(const UpdatePlayerStatisticsRequest& request, const Session& session) {
+  Answer run(const UpdatePlayerStatisticsRequest& request, const Session& session, Link& link) {
+    Statements& statements = link.statements;
     if (request.statistics.empty()) {
       return fail(ErrorCode::InvalidRequest, "An update must hold at least one statistic");
     }
@@ -580,7 +685,7 @@ struct Service::Impl {
                                                    std::to_string(statistic.version));
       }
     }
-    Transaction transaction(db, TransactionMode::Immediate);
+    Transaction transaction(*link.connection, TransactionMode::Write);
     for (const auto& statistic : request.statistics) {
       auto& next =
           statements.next_statistic_seq.bind_all(session.title_id, statistic.statistic_name);
@@ -597,7 +702,8 @@ struct Service::Impl {
     return UpdatePlayerStatisticsAnswer{};
   }
 
-  Answer run(const GetLeaderboardRequest& request, const Session& session) {
+  Answer run(const GetLeaderboardRequest& request, const Session& session, Link& link) {
+    Statements& statements = link.statements;
     if (auto error = check_statistic_name(request.statistic_name)) return *error;
     if (request.start_position < 0) {
       return fail(ErrorCode::InvalidRequest, "The start position must not be negative");
@@ -607,7 +713,7 @@ struct Service::Impl {
                   "A leaderboard holds 1 to " + std::to_string(kMaxLeaderboardResults) +
                       " entries, not " + std::to_string(request.max_results));
     }
-    Transaction transaction(db, TransactionMode::Deferred);
+    Transaction transaction(*link.connection, TransactionMode::Read);
     GetLeaderboardAnswer answer;
     auto& find = statements.find_statistic.bind_all(session.title_id, request.statistic_name);
     const bool found = find.step();
@@ -637,13 +743,13 @@ struct Service::Impl {
   Limits limits;
   std::function<Timestamp()> clock;
   TicketSigner signer;
-  std::optional<ServerKey> id_key;  // set while the database is configured
+  std::optional<ServerKey> id_key;  // set when the database is configured
   std::map<std::string, SecretKey, std::less<>> titles;
   std::map<std::string, std::map<std::string, Aggregation, std::less<>>, std::less<>> aggregations;
-  sqlite::Database db;
-  Statements statements;
+  Pool writers;
+  Pool readers;
+  std::mutex random_mutex;
   std::random_device random;
-  std::mutex mutex;
 };
 
 Service::Service(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
@@ -651,18 +757,23 @@ Service::Service(Config config) : impl_(std::make_unique<Impl>(std::move(config)
 Service::~Service() = default;
 
 Answer Service::handle(const Call& call) {
-  std::lock_guard lock(impl_->mutex);
-  try {
-    return impl_->dispatch(call);
-  } catch (const sqlite::Error& e) {
-    return fail(ErrorCode::StorageError, std::string("Storage failure: ") + e.what());
-  } catch (const std::exception& e) {
-    return fail(ErrorCode::InternalError, std::string("Internal failure: ") + e.what());
+  // A clash with a call running at the same time on another connection or server (two first
+  // logins of one identity, a deadlock) is resolved by running the call again: each attempt is
+  // one transaction, rolled back whole when it fails.
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return impl_->dispatch(call);
+    } catch (const storage::Error& e) {
+      if (e.is_retryable() && attempt < kAttempts) continue;
+      return fail(ErrorCode::StorageError, std::string("Storage failure: ") + e.what());
+    } catch (const std::exception& e) {
+      return fail(ErrorCode::InternalError, std::string("Internal failure: ") + e.what());
+    }
   }
 }
 
 std::optional<std::string> Service::renew_ticket(std::string_view ticket) {
-  std::lock_guard lock(impl_->mutex);
   try {
     return impl_->renew(ticket);
   } catch (const std::exception&) {

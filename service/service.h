@@ -68,7 +68,9 @@ struct Limits {
 };
 
 struct Config {
-  std::string database_path;  // a file (opened in WAL mode) or ":memory:"
+  // An SQLite file (opened in WAL mode), ":memory:", or a PostgreSQL server's URL
+  // (postgresql://user@host:port/database?...), which several services may share.
+  std::string database_path;
   std::vector<Title> titles;
   Limits limits;
   // Signs session tickets and keys the hashes of login identifiers. Instances that share one
@@ -78,6 +80,11 @@ struct Config {
   ServerKey server_key = {};
   // The time; the system clock when empty.
   std::function<Timestamp()> clock = {};
+  // Database connections, each running one call at a time. SQLite: one writer and read
+  // connections up to this count beside it, so that reads never wait for a write (an in-memory
+  // database has only the writer). PostgreSQL: this many connections for any call. One suits an
+  // embedded back end; a server wants one per request thread.
+  std::size_t connections = 1;
 };
 
 class Service {
@@ -89,7 +96,8 @@ class Service {
   ~Service();
 
   // Runs one call as one transaction. Never throws: every failure comes back as an Error.
-  // Safe to call from several threads; calls run one at a time.
+  // Safe to call from several threads; as many calls run at once as there are connections
+  // for them (on SQLite, writes run one at a time).
   Answer handle(const Call& call);
 
   // A fresh ticket for the same session when `ticket` is valid and at least

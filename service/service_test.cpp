@@ -1,18 +1,40 @@
 #include "service/service.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "service/sqlite.h"
+#include "service/storage.h"
+#include "service/testing/test_store.h"
 
 namespace service {
 namespace {
 
-class ServiceTest : public ::testing::Test {
+using testing::StoreKind;
+using testing::TestStore;
+
+// Every case runs on both stores: an SQLite file (a writer and read connections beside it) and
+// a schema of its own on a PostgreSQL server.
+class ServiceTest : public ::testing::TestWithParam<StoreKind> {
  protected:
-  static Config config(std::string path = ":memory:") {
-    return Config{std::move(path), {{"creak", SecretKey("s3cret")}, {"other", {}}}, {}};
+  void SetUp() override {
+    if (auto reason = testing::store_unavailable(GetParam()); !reason.empty())
+      GTEST_SKIP() << reason;
+    store_ = std::make_unique<TestStore>(GetParam());
+    service_ = std::make_unique<Service>(config());
+  }
+
+  Config config() const { return config(store_->location()); }
+  static Config config(std::string path) {
+    Config c{std::move(path), {{"creak", SecretKey("s3cret")}, {"other", {}}}, {}};
+    c.connections = 4;
+    return c;
   }
 
   template <class T>
@@ -32,11 +54,11 @@ class ServiceTest : public ::testing::Test {
 
   LoginAnswer login(const std::string& custom_id, const std::string& title = "creak") {
     return expect<LoginAnswer>(
-        service_.handle({"", LoginWithCustomIdRequest{title, custom_id, true}}));
+        service_->handle({"", LoginWithCustomIdRequest{title, custom_id, true}}));
   }
 
   Answer call(const LoginAnswer& who, Request request) {
-    return service_.handle({who.session_ticket, std::move(request)});
+    return service_->handle({who.session_ticket, std::move(request)});
   }
 
   void post(const LoginAnswer& who, std::int32_t value, const std::string& stat = "TotalScore") {
@@ -57,10 +79,15 @@ class ServiceTest : public ::testing::Test {
     return out;
   }
 
-  Service service_{config()};
+  std::unique_ptr<TestStore> store_;
+  std::unique_ptr<Service> service_;
 };
 
-TEST_F(ServiceTest, EachIdentityIsUniqueWithinItsTitle) {
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgresql),
+                         [](const auto& info) { return testing::store_name(info.param); });
+
+TEST_P(ServiceTest, EachIdentityIsUniqueWithinItsTitle) {
   const auto first = login("desk-1");
   EXPECT_TRUE(first.newly_created);
   EXPECT_EQ(first.player_id.size(), 16u);
@@ -72,34 +99,34 @@ TEST_F(ServiceTest, EachIdentityIsUniqueWithinItsTitle) {
 
   // The same text is another identity in another title or under another provider.
   EXPECT_NE(login("desk-1", "other").player_id, first.player_id);
-  const auto device = expect<LoginAnswer>(service_.handle(
+  const auto device = expect<LoginAnswer>(service_->handle(
       {"", LoginWithAndroidDeviceIdRequest{"creak", "desk-1", "Pixel", "Android 14", true}}));
   EXPECT_TRUE(device.newly_created);
   EXPECT_NE(device.player_id, first.player_id);
   const auto game_center = expect<LoginAnswer>(
-      service_.handle({"", LoginWithGameCenterRequest{"creak", "desk-1", true}}));
+      service_->handle({"", LoginWithGameCenterRequest{"creak", "desk-1", true}}));
   EXPECT_NE(game_center.player_id, first.player_id);
   EXPECT_NE(game_center.player_id, device.player_id);
 }
 
-TEST_F(ServiceTest, LoginWithoutCreateFindsOnlyExistingAccounts) {
+TEST_P(ServiceTest, LoginWithoutCreateFindsOnlyExistingAccounts) {
   const Request requests[] = {
       LoginWithCustomIdRequest{"creak", "nobody", false},
       LoginWithAndroidDeviceIdRequest{"creak", "nobody", "Pixel", "Android 14", false},
       LoginWithGameCenterRequest{"creak", "nobody", false},
   };
   for (const auto& request : requests) {
-    EXPECT_EQ(expect_error(service_.handle({"", request})).code, ErrorCode::AccountNotFound)
+    EXPECT_EQ(expect_error(service_->handle({"", request})).code, ErrorCode::AccountNotFound)
         << to_text(request);
   }
   const auto made = login("somebody");
   const auto found = expect<LoginAnswer>(
-      service_.handle({"", LoginWithCustomIdRequest{"creak", "somebody", false}}));
+      service_->handle({"", LoginWithCustomIdRequest{"creak", "somebody", false}}));
   EXPECT_EQ(found.player_id, made.player_id);
   EXPECT_FALSE(found.newly_created);
 }
 
-TEST_F(ServiceTest, RequestForUnknownTitleIsRefused) {
+TEST_P(ServiceTest, RequestForUnknownTitleIsRefused) {
   const Request requests[] = {
       LoginWithCustomIdRequest{"nope", "a", true},
       LoginWithCustomIdRequest{"", "a", true},
@@ -107,19 +134,19 @@ TEST_F(ServiceTest, RequestForUnknownTitleIsRefused) {
       LoginWithGameCenterRequest{"CREAK", "a", true},
   };
   for (const auto& request : requests) {
-    EXPECT_EQ(expect_error(service_.handle({"", request})).code, ErrorCode::UnknownTitle)
+    EXPECT_EQ(expect_error(service_->handle({"", request})).code, ErrorCode::UnknownTitle)
         << to_text(request);
   }
-  EXPECT_TRUE(service_.knows_title("creak"));
-  EXPECT_FALSE(service_.knows_title("nope"));
+  EXPECT_TRUE(service_->knows_title("creak"));
+  EXPECT_FALSE(service_->knows_title("nope"));
 }
 
-TEST_F(ServiceTest, OriginationIsTheProviderThatCreatedTheAccount) {
+TEST_P(ServiceTest, OriginationIsTheProviderThatCreatedTheAccount) {
   const auto custom = login("c");
-  const auto android = expect<LoginAnswer>(service_.handle(
+  const auto android = expect<LoginAnswer>(service_->handle(
       {"", LoginWithAndroidDeviceIdRequest{"creak", "d", "Pixel 7", "Android 14", true}}));
   const auto game_center =
-      expect<LoginAnswer>(service_.handle({"", LoginWithGameCenterRequest{"creak", "g", true}}));
+      expect<LoginAnswer>(service_->handle({"", LoginWithGameCenterRequest{"creak", "g", true}}));
   post(custom, 3);
   post(android, 2);
   post(game_center, 1);
@@ -132,7 +159,7 @@ TEST_F(ServiceTest, OriginationIsTheProviderThatCreatedTheAccount) {
   EXPECT_EQ(entries[2].profile.player_id, game_center.player_id);
 }
 
-TEST_F(ServiceTest, CallsWithoutAValidSessionAreRefused) {
+TEST_P(ServiceTest, CallsWithoutAValidSessionAreRefused) {
   const Request requests[] = {
       UpdateUserTitleDisplayNameRequest{"Ann"},
       GetUserDataRequest{},
@@ -142,13 +169,13 @@ TEST_F(ServiceTest, CallsWithoutAValidSessionAreRefused) {
   };
   for (const auto& request : requests) {
     for (const char* ticket : {"", "forged-ticket"}) {
-      EXPECT_EQ(expect_error(service_.handle({ticket, request})).code, ErrorCode::NotLoggedIn)
+      EXPECT_EQ(expect_error(service_->handle({ticket, request})).code, ErrorCode::NotLoggedIn)
           << to_text(request);
     }
   }
 }
 
-TEST_F(ServiceTest, DisplayNameRules) {
+TEST_P(ServiceTest, DisplayNameRules) {
   const auto ann = login("ann");
   struct Case {
     std::string name;
@@ -184,7 +211,7 @@ TEST_F(ServiceTest, DisplayNameRules) {
   EXPECT_EQ(board(ann).at(0).profile.display_name, "Night Owl");
 }
 
-TEST_F(ServiceTest, UserDataIsStoredReadAndRemoved) {
+TEST_P(ServiceTest, UserDataIsStoredReadAndRemoved) {
   const auto ann = login("ann");
   const auto before = std::chrono::system_clock::now();
   expect<UpdateUserDataAnswer>(
@@ -213,7 +240,7 @@ TEST_F(ServiceTest, UserDataIsStoredReadAndRemoved) {
   EXPECT_FALSE(all.data.contains("Old"));
 }
 
-TEST_F(ServiceTest, OtherPlayersSeeOnlyPublicData) {
+TEST_P(ServiceTest, OtherPlayersSeeOnlyPublicData) {
   const auto ann = login("ann");
   const auto bob = login("bob");
   expect<UpdateUserDataAnswer>(call(ann, UpdateUserDataRequest{{{"GameData", "secret"}}, {}}));
@@ -235,7 +262,7 @@ TEST_F(ServiceTest, OtherPlayersSeeOnlyPublicData) {
             ErrorCode::AccountNotFound);
 }
 
-TEST_F(ServiceTest, UserDataLimitsAreRefusedWithClearErrors) {
+TEST_P(ServiceTest, UserDataLimitsAreRefusedWithClearErrors) {
   const auto ann = login("ann");
   const Limits limits;
   std::map<std::string, std::string> too_many;
@@ -282,7 +309,7 @@ TEST_F(ServiceTest, UserDataLimitsAreRefusedWithClearErrors) {
       UpdateUserDataRequest{{{std::string(limits.max_user_data_key_length, 'k'), largest}}, {}}));
 }
 
-TEST_F(ServiceTest, StatisticUpdatesAreChecked) {
+TEST_P(ServiceTest, StatisticUpdatesAreChecked) {
   const auto ann = login("ann");
   struct Case {
     const char* name;
@@ -302,7 +329,7 @@ TEST_F(ServiceTest, StatisticUpdatesAreChecked) {
   EXPECT_TRUE(board(ann).empty());
 }
 
-TEST_F(ServiceTest, LeaderboardIsOrderedHighestFirstWithStableTies) {
+TEST_P(ServiceTest, LeaderboardIsOrderedHighestFirstWithStableTies) {
   const auto a = login("a"), b = login("b"), c = login("c"), d = login("d");
   post(a, 40);
   post(b, 90);
@@ -327,7 +354,7 @@ TEST_F(ServiceTest, LeaderboardIsOrderedHighestFirstWithStableTies) {
   EXPECT_EQ(entries[3].stat_value, 10);
 }
 
-TEST_F(ServiceTest, LeaderboardPagesFromAStartPosition) {
+TEST_P(ServiceTest, LeaderboardPagesFromAStartPosition) {
   std::vector<LoginAnswer> players;
   for (int i = 0; i < 150; ++i) {
     players.push_back(login("p" + std::to_string(i)));
@@ -358,7 +385,7 @@ TEST_F(ServiceTest, LeaderboardPagesFromAStartPosition) {
   }
 }
 
-TEST_F(ServiceTest, LeaderboardsAreKeptPerStatisticAndTitle) {
+TEST_P(ServiceTest, LeaderboardsAreKeptPerStatisticAndTitle) {
   const auto ann = login("ann"), bob = login("bob"), far = login("far", "other");
   post(ann, 5);
   post(bob, 7, "Kills");
@@ -376,7 +403,7 @@ TEST_F(ServiceTest, LeaderboardsAreKeptPerStatisticAndTitle) {
   EXPECT_EQ(entries[1].stat_value, std::numeric_limits<std::int32_t>::min());
 }
 
-TEST_F(ServiceTest, AStatisticNoOneHasPostedAnswersWithNoListAtAll) {
+TEST_P(ServiceTest, AStatisticNoOneHasPostedAnswersWithNoListAtAll) {
   const auto ann = login("ann");
   const auto none =
       expect<GetLeaderboardAnswer>(call(ann, GetLeaderboardRequest{"NeverPosted", 0, 100}));
@@ -388,9 +415,10 @@ TEST_F(ServiceTest, AStatisticNoOneHasPostedAnswersWithNoListAtAll) {
   EXPECT_TRUE(some.leaderboard->empty());
 }
 
-TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) {
-  Service service(
-      Config{":memory:", {{"creak", {}, {{"TotalScore", Aggregation::Max}}}, {"other", {}}}, {}});
+TEST_P(ServiceTest, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) {
+  service_.reset();
+  Service service(Config{
+      store_->location(), {{"creak", {}, {{"TotalScore", Aggregation::Max}}}, {"other", {}}}, {}});
   auto login = [&](const std::string& title) {
     return std::get<LoginAnswer>(
         service.handle({"", LoginWithCustomIdRequest{title, "ann", true}}));
@@ -423,7 +451,7 @@ TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) 
   }
 }
 
-TEST_F(ServiceTest, OldestSessionOfAPlayerLapses) {
+TEST_P(ServiceTest, OldestSessionOfAPlayerLapses) {
   const auto first = login("ann");
   for (std::size_t i = 0; i < Limits{}.max_sessions_per_player - 1; ++i) login("ann");
   EXPECT_FALSE(std::holds_alternative<Error>(call(first, GetUserDataRequest{})));
@@ -432,23 +460,102 @@ TEST_F(ServiceTest, OldestSessionOfAPlayerLapses) {
   EXPECT_FALSE(std::holds_alternative<Error>(call(latest, GetUserDataRequest{})));
 }
 
-TEST_F(ServiceTest, SecretKeyIsCheckedPerTitle) {
-  EXPECT_TRUE(service_.check_secret_key("creak", "s3cret"));
-  EXPECT_FALSE(service_.check_secret_key("creak", "s3creT"));
-  EXPECT_FALSE(service_.check_secret_key("creak", ""));
-  EXPECT_FALSE(service_.check_secret_key("other", ""));  // no key set: nothing matches
-  EXPECT_FALSE(service_.check_secret_key("nope", "s3cret"));
+TEST_P(ServiceTest, SecretKeyIsCheckedPerTitle) {
+  EXPECT_TRUE(service_->check_secret_key("creak", "s3cret"));
+  EXPECT_FALSE(service_->check_secret_key("creak", "s3creT"));
+  EXPECT_FALSE(service_->check_secret_key("creak", ""));
+  EXPECT_FALSE(service_->check_secret_key("other", ""));  // no key set: nothing matches
+  EXPECT_FALSE(service_->check_secret_key("nope", "s3cret"));
 }
 
-TEST_F(ServiceTest, ConfigurationMistakesAreRefused) {
-  EXPECT_THROW(Service(Config{":memory:", {{"", {}}}, {}}), std::invalid_argument);
-  EXPECT_THROW(Service(Config{":memory:", {{"t", {}}, {"t", {}}}, {}}), std::invalid_argument);
+TEST_P(ServiceTest, ConfigurationMistakesAreRefused) {
+  EXPECT_THROW(Service(Config{store_->location(), {{"", {}}}, {}}), std::invalid_argument);
+  EXPECT_THROW(Service(Config{store_->location(), {{"t", {}}, {"t", {}}}, {}}),
+               std::invalid_argument);
 }
 
-TEST_F(ServiceTest, AccountsAndDataOutliveTheProcess) {
-  const creak_test::TempDir temp("creak-service");
-  const std::filesystem::path& dir = temp.path();
-  const std::string path = dir / "backend.sqlite";
+// Two services on one database, as two servers behind a load balancer: first logins of one
+// identity racing on both make one account, and each accepts the other's tickets.
+TEST_P(ServiceTest, ServicesSharingADatabaseMakeOneAccountPerIdentity) {
+  const ServerKey key = ServerKey::random();
+  const TestStore shared(GetParam());  // one opened with a server key from the start
+  auto keyed = [&] {
+    Config c = config(shared.location());
+    c.server_key = key;
+    return c;
+  };
+  Service east(keyed()), west(keyed());
+  constexpr int kThreads = 8;
+  std::vector<LoginAnswer> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      Service& service = i % 2 ? east : west;
+      answers[i] = expect<LoginAnswer>(
+          service.handle({"", LoginWithCustomIdRequest{"creak", "racer", true}}));
+    });
+  }
+  for (auto& t : threads) t.join();
+  int created = 0;
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.player_id, answers[0].player_id);
+    created += answer.newly_created ? 1 : 0;
+  }
+  EXPECT_EQ(created, 1);
+  expect<UpdateUserDataAnswer>(
+      east.handle({answers[0].session_ticket, UpdateUserDataRequest{{{"GameData", "saved"}}, {}}}));
+  const auto read =
+      expect<GetUserDataAnswer>(west.handle({answers[0].session_ticket, GetUserDataRequest{}}));
+  EXPECT_EQ(read.data.at("GameData").value, "saved");
+}
+
+// Writes of one player racing on two services never pass the player's quota together.
+TEST_P(ServiceTest, RacingWritesOfOnePlayerNeverPassItsQuota) {
+  const ServerKey key = ServerKey::random();
+  const TestStore shared(GetParam());
+  auto limited = [&] {
+    Config c = config(shared.location());
+    c.server_key = key;
+    c.limits.max_user_data_keys_per_player = 5;
+    return c;
+  };
+  Service east(limited()), west(limited());
+  const auto ann =
+      expect<LoginAnswer>(east.handle({"", LoginWithCustomIdRequest{"creak", "ann", true}}));
+  constexpr int kThreads = 12;
+  std::atomic<int> stored{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      const Answer answer =
+          (i % 2 ? east : west)
+              .handle({ann.session_ticket,
+                       UpdateUserDataRequest{{{"k" + std::to_string(i), "v"}}, {}}});
+      if (std::holds_alternative<UpdateUserDataAnswer>(answer))
+        ++stored;
+      else if (std::get<Error>(answer).code == ErrorCode::LimitExceeded)
+        ++refused;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(stored, 5);
+  EXPECT_EQ(refused, kThreads - 5);
+  const auto data =
+      expect<GetUserDataAnswer>(west.handle({ann.session_ticket, GetUserDataRequest{}}));
+  EXPECT_EQ(data.data.size(), 5u);
+}
+
+TEST_P(ServiceTest, AValueWithANulCharacterIsRefusedInEveryStore) {
+  const auto ann = login("ann");
+  const auto error =
+      expect_error(call(ann, UpdateUserDataRequest{{{"GameData", std::string("a\0b", 3)}}, {}}));
+  EXPECT_EQ(error.code, ErrorCode::InvalidRequest);
+  EXPECT_NE(error.message.find("NUL"), std::string::npos) << error.message;
+}
+
+TEST_P(ServiceTest, AccountsAndDataOutliveTheProcess) {
+  service_.reset();
+  const std::string path = store_->location();
   std::string player_id;
   std::string old_ticket;
   {
@@ -470,6 +577,61 @@ TEST_F(ServiceTest, AccountsAndDataOutliveTheProcess) {
     const auto data =
         expect<GetUserDataAnswer>(service.handle({ann.session_ticket, GetUserDataRequest{}}));
     EXPECT_EQ(data.data.at("GameData").value, "{}");
+  }
+}
+
+// On SQLite, calls that only read run on connections of their own: one is answered while a
+// write waits for the file's write lock (held here by another process's connection).
+TEST(ServiceReads, AReadIsAnsweredWhileAWriteWaitsForTheWriteLock) {
+  using namespace std::chrono_literals;
+  const TestStore store(StoreKind::Sqlite);
+  Config c{store.location(), {{"creak", {}}}, {}};
+  c.connections = 2;
+  Service service(std::move(c));
+  const auto ann =
+      std::get<LoginAnswer>(service.handle({"", LoginWithCustomIdRequest{"creak", "ann", true}}));
+  ASSERT_TRUE(std::holds_alternative<UpdateUserDataAnswer>(
+      service.handle({ann.session_ticket, UpdateUserDataRequest{{{"GameData", "before"}}, {}}})));
+
+  sqlite::Database other(store.location());
+  other.exec("BEGIN IMMEDIATE");
+  std::atomic<bool> written{false};
+  Answer write;
+  std::thread writer([&] {
+    write =
+        service.handle({ann.session_ticket, UpdateUserDataRequest{{{"GameData", "after"}}, {}}});
+    written = true;
+  });
+  std::this_thread::sleep_for(200ms);  // the write is waiting for the lock by now
+  const Answer read = service.handle({ann.session_ticket, GetUserDataRequest{}});
+  EXPECT_FALSE(written) << "the read waited for the write";
+  ASSERT_TRUE(std::holds_alternative<GetUserDataAnswer>(read)) << to_text(read);
+  EXPECT_EQ(std::get<GetUserDataAnswer>(read).data.at("GameData").value, "before");
+  other.exec("COMMIT");
+  writer.join();
+  EXPECT_TRUE(std::holds_alternative<UpdateUserDataAnswer>(write)) << to_text(write);
+}
+
+// A database location may be printed only with its password hidden, and a failure to open one
+// never quotes the password.
+TEST(StorageLocation, PasswordsAreHiddenWhereverTheyStand) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://creak:hunter2@db:5432/creak", "postgresql://creak:****@db:5432/creak"},
+      {"postgresql://creak@db/creak?sslmode=require&password=hunter2",
+       "postgresql://creak@db/creak?sslmode=require&password=****"},
+      {"postgres://u:p%40ss@h/d?password=x&user=u", "postgres://u:****@h/d?password=****&user=u"},
+      {"postgresql://db/creak?host=/tmp/sock", "postgresql://db/creak?host=/tmp/sock"},
+      {"/var/lib/creak/creak:db@x.db", "/var/lib/creak/creak:db@x.db"},
+  };
+  for (const auto& [location, shown] : cases) EXPECT_EQ(storage::redacted(location), shown);
+  if (!storage::has_postgresql()) GTEST_SKIP() << "this build has no PostgreSQL client";
+  try {
+    Service service(Config{"postgresql://creak:hunter2@127.0.0.1:1/creak", {{"creak", {}}}, {}});
+    ADD_FAILURE() << "a server that is not there was opened";
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+    EXPECT_NE(message.find("creak:****@127.0.0.1"), std::string::npos) << message;
   }
 }
 

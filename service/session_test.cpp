@@ -6,14 +6,34 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "service/schema.h"
 #include "service/service.h"
 #include "service/sqlite.h"
+#include "service/testing/test_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace service {
 namespace {
+
+using testing::StoreKind;
+using testing::TestStore;
+
+// Cases that run on both stores, each on a database of its own.
+class OnEveryStore : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (auto reason = testing::store_unavailable(GetParam()); !reason.empty())
+      GTEST_SKIP() << reason;
+    store_ = std::make_unique<TestStore>(GetParam());
+  }
+  const std::string& location() const { return store_->location(); }
+
+  std::unique_ptr<TestStore> store_;
+};
+using SessionTicket = OnEveryStore;
+using Quota = OnEveryStore;
 
 using namespace std::chrono_literals;
 
@@ -67,12 +87,12 @@ std::string file_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(SessionTicket, ExpiresAfterItsLifetimeAndIsRenewedBeforeThen) {
+TEST_P(SessionTicket, ExpiresAfterItsLifetimeAndIsRenewedBeforeThen) {
   FakeClock clock;
   Limits limits;
   limits.ticket_lifetime = 24h;
   limits.ticket_renewal_age = 1h;
-  Service service(config(":memory:", kKey, &clock, limits));
+  Service service(config(location(), kKey, &clock, limits));
   const std::string first = login(service, "ann").session_ticket;
 
   clock.at += 59min;
@@ -93,9 +113,8 @@ TEST(SessionTicket, ExpiresAfterItsLifetimeAndIsRenewedBeforeThen) {
   EXPECT_FALSE(accepted(service, *renewed));
 }
 
-TEST(SessionTicket, InstancesSharingAKeyAcceptEachOthersTickets) {
-  TempDir dir;
-  const std::string path = dir.file("shared.sqlite");
+TEST_P(SessionTicket, InstancesSharingAKeyAcceptEachOthersTickets) {
+  const std::string path = location();
   Service a(config(path, kKey));
   Service b(config(path, kKey));
   const auto ann = login(a, "ann");
@@ -113,8 +132,8 @@ TEST(SessionTicket, InstancesSharingAKeyAcceptEachOthersTickets) {
   EXPECT_FALSE(accepted(unkeyed, ann.session_ticket));
 }
 
-TEST(SessionTicket, ForgedTicketsAreRefused) {
-  Service service(config(":memory:", kKey));
+TEST_P(SessionTicket, ForgedTicketsAreRefused) {
+  Service service(config(location(), kKey));
   const std::string ticket = login(service, "ann").session_ticket;
   Service other(config(":memory:", kOtherKey));
   const std::string foreign = login(other, "ann").session_ticket;
@@ -215,11 +234,11 @@ TEST(LoginIdentifier, UpgradeHashesTheIdentifiersOfAnOlderDatabase) {
   }
 }
 
-TEST(Quota, AccountsCreatedPerAddressPerHour) {
+TEST_P(Quota, AccountsCreatedPerAddressPerHour) {
   FakeClock clock;
   Limits limits;
   limits.max_accounts_per_address_per_hour = 2;
-  Service service(config(":memory:", kKey, &clock, limits));
+  Service service(config(location(), kKey, &clock, limits));
   login(service, "a1", true, "192.0.2.1");
   login(service, "a2", true, "192.0.2.1");
   const Error refused = expect_error(
@@ -238,11 +257,11 @@ TEST(Quota, AccountsCreatedPerAddressPerHour) {
   EXPECT_TRUE(login(service, "a3", true, "192.0.2.1").newly_created);
 }
 
-TEST(Quota, UserDataKeysAndBytesPerPlayer) {
+TEST_P(Quota, UserDataKeysAndBytesPerPlayer) {
   Limits limits;
   limits.max_user_data_keys_per_player = 3;
   limits.max_user_data_bytes_per_player = 100;
-  Service service(config(":memory:", {}, nullptr, limits));
+  Service service(config(location(), {}, nullptr, limits));
   const std::string ticket = login(service, "ann").session_ticket;
   const auto update = [&](std::map<std::string, std::string> data,
                           std::vector<std::string> remove = {}) {
@@ -270,6 +289,12 @@ TEST(Quota, UserDataKeysAndBytesPerPlayer) {
   EXPECT_EQ(data.data.size(), 3u);
   EXPECT_EQ(data.data.at("a").value, "11");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SessionTicket,
+                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgresql),
+                         [](const auto& info) { return testing::store_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Stores, Quota, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgresql),
+                         [](const auto& info) { return testing::store_name(info.param); });
 
 }  // namespace
 }  // namespace service

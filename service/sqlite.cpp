@@ -101,11 +101,13 @@ void make_owner_only(const std::string& path) {
 
 }  // namespace
 
-Database::Database(const std::string& path) {
-  make_owner_only(path);
-  const int code =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+Database::Database(const std::string& path) : Database(path, true) {}
+
+Database::Database(const std::string& path, bool create) {
+  if (create) make_owner_only(path);
+  const int code = sqlite3_open_v2(
+      path.c_str(), &db_,
+      SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     sqlite3_close(db_);

@@ -65,6 +65,8 @@ class Database {
  public:
   // Opens (creating if needed) a database file, or ":memory:".
   explicit Database(const std::string& path);
+  // `create` false: the file must exist already (a reader beside a writer).
+  Database(const std::string& path, bool create);
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   ~Database();

@@ -10,6 +10,7 @@
 #include "game/online/online_services.h"
 #include "service/http_server.h"
 #include "service/service.h"
+#include "service/storage.h"
 
 int main(int argc, char** argv) {
   server_app::ServerOptions options;
@@ -36,10 +37,12 @@ int main(int argc, char** argv) {
   try {
     service::Title title = game::game_title(options.title_id);
     title.secret_key = service::SecretKey(options.secret_key);
-    service::Service service(service::Config{options.database,
-                                             {std::move(title)},
-                                             server_app::service_limits(options),
-                                             options.server_key});
+    service::Config config{options.database,
+                           {std::move(title)},
+                           server_app::service_limits(options),
+                           options.server_key};
+    config.connections = options.connections ? options.connections : options.http.limits.threads;
+    service::Service service(std::move(config));
     if (!options.quiet)
       options.http.log = [](std::string_view line) { std::cout << line << std::endl; };
     service::HttpServer server(service, options.http);
@@ -49,7 +52,8 @@ int main(int argc, char** argv) {
                 << std::endl;
     std::cout << "creak-server: serving " << options.title_id << " on "
               << (options.http.tls_cert.empty() ? "http://" : "https://") << options.http.host
-              << ":" << server.port() << " from " << options.database << std::endl;
+              << ":" << server.port() << " from " << service::storage::redacted(options.database)
+              << std::endl;
 
     std::thread waiter([&] {
       int signal = 0;

@@ -41,7 +41,15 @@ const std::vector<Option>& options() {
       {"database", "CREAK_SERVER_DATABASE",
        [](ServerOptions& o, const std::string& v) {
          o.database = v;
-         return v.empty() ? std::string("--database needs a file") : std::string();
+         return v.empty() ? std::string("--database needs a file or a postgresql:// URL")
+                          : std::string();
+       }},
+      {"connections", "CREAK_SERVER_CONNECTIONS",
+       [](ServerOptions& o, const std::string& v) {
+         auto n = whole(v, 1, 1024);
+         if (!n) return std::string("--connections needs a number from 1 to 1024");
+         o.connections = static_cast<std::size_t>(*n);
+         return std::string();
        }},
       {"web", "CREAK_SERVER_WEB",
        [](ServerOptions& o, const std::string& v) {
@@ -162,11 +170,16 @@ service::Limits service_limits(const ServerOptions& options) {
 
 std::string server_usage() {
   return R"(Usage: creak-server [OPTION...]
-The game's back end over HTTP: accounts, saved progress, statistics and leaderboards on SQLite.
+The game's back end over HTTP: accounts, saved progress, statistics and leaderboards, stored in
+SQLite on one machine or in PostgreSQL for several instances behind a load balancer.
 
   --host ADDRESS           address to listen on (default 127.0.0.1; 0.0.0.0 for every one)
   --port N                 port to listen on (default 8080; 0 picks a free one)
-  --database FILE          the SQLite database, created if missing (default creak-server.db)
+  --database FILE|URL      the SQLite database, created if missing (default creak-server.db),
+                           or a PostgreSQL database: postgresql://USER@HOST:PORT/NAME (any
+                           libpq URL; its tables are created on first use)
+  --connections N          database connections (default: --threads); on SQLite one writes
+                           and the others only read
   --web DIR                also serve the web build's files from DIR
   --tls-cert FILE          serve HTTPS with this certificate (PEM) ...
   --tls-key FILE           ... and this private key (PEM)
@@ -194,6 +207,10 @@ stored. Give every instance that shares a database the same key (CREAK_SERVER_KE
 tickets end with the process and the hash key is kept in the database. A database refuses to
 open with a key other than the one it was first used with. SIGTERM or SIGINT stops the
 server: it stops accepting, finishes the requests in flight and closes the database.
+
+Instances that share one PostgreSQL database need the same server key and title. Keep the
+database password out of the URL: libpq reads it from PGPASSWORD or ~/.pgpass (PGPASSFILE).
+A password left in the URL is shown as **** in the server's output.
 )";
 }
 

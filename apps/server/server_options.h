@@ -15,7 +15,9 @@ namespace server_app {
 
 struct ServerOptions {
   service::HttpOptions http;
+  // An SQLite file, or a PostgreSQL URL (postgresql://...) that several instances share.
   std::string database = "creak-server.db";
+  std::size_t connections = 0;  // database connections; 0: as many as request threads
   std::string title_id = "CREAK";
   std::string secret_key;
   // Signs tickets and keys identifier hashes; from CREAK_SERVER_KEY or a file, never the

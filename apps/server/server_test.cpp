@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "apps/server/server_options.h"
 #include "service/http_server.h"
 #include "service/sqlite.h"
+#include "service/testing/test_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -273,6 +275,45 @@ TEST(HttpServerProxy, OnlyATrustedProxyNamesTheClient) {
   }
 }
 
+// The routes without a socket (as the fuzz target drives them) answer as they do over one.
+TEST(HttpServerInProcess, ServeAnswersAsASocketWould) {
+  service::Service service(config());
+  service::HttpOptions options;
+  options.port = -1;
+  options.limits.max_body_bytes = 1024;
+  service::HttpServer server(service, options);
+  EXPECT_FALSE(server.run());  // nothing to listen on
+  const std::string login = R"({"title_id":"CREAK","custom_id":"ann","create_account":true})";
+  const auto ticket_of = [&] {
+    auto answer = server.serve({"POST", "/v1/LoginWithCustomId", {}, login});
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return json::parse(answer.body).value("session_ticket", "");
+  };
+  const std::string ticket = ticket_of();
+  ASSERT_FALSE(ticket.empty());
+  struct Case {
+    service::HttpRequestData request;
+    int status;
+    const char* body_holds;
+  };
+  const Case cases[] = {
+      {{"POST", "/v1/GetUserData", {{"X-Session-Ticket", ticket}}, "{}"}, 200, "\"data\""},
+      {{"POST", "/v1/GetUserData", {}, "{}"}, 401, "NotLoggedIn"},
+      {{"POST", "/v1/GetUserData", {{"X-Session-Ticket", ticket}}, "[1]"}, 400, "JSON object"},
+      {{"POST", "/v1/NoSuchCall", {}, "{}"}, 400, "no call"},
+      {{"POST", "/v1/GetUserData", {}, std::string(2000, ' ')}, 413, "larger than 1024"},
+      {{"GET", "/healthz", {}, ""}, 200, "ok"},
+      {{"GET", "/metrics", {}, ""}, 200, "creak_requests_total"},
+      {{"GET", "/index.html", {}, ""}, 404, "Not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.path);
+    const auto answer = server.serve(c.request);
+    EXPECT_EQ(answer.status, c.status) << answer.body;
+    EXPECT_NE(answer.body.find(c.body_holds), std::string::npos) << answer.body;
+  }
+}
+
 TEST_F(HttpServerTest, HealthAndMetricsCountRequestsByRoute) {
   start();
   auto health = http_->Get("/healthz");
@@ -468,6 +509,102 @@ TEST(CreakServer, SigtermDuringSavesLosesNoAcknowledgedSave) {
     ASSERT_TRUE(got);
     ASSERT_TRUE(got->data.count("GameData"));
     EXPECT_GE(std::stoi(got->data.at("GameData").value), acknowledged[c]) << "client " << c;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two real servers on one PostgreSQL database, as behind a load balancer: a login on one is a
+// ticket the other accepts, a save on one is read back from the other, and both answer with
+// one leaderboard. A password in the database URL never reaches their output.
+TEST(CreakServer, TwoInstancesShareOnePostgresqlDatabase) {
+  using service::testing::StoreKind;
+  if (auto reason = service::testing::store_unavailable(StoreKind::Postgresql); !reason.empty())
+    GTEST_SKIP() << reason;
+  const service::testing::TestStore store(StoreKind::Postgresql);
+  TempDir dir;
+  const std::string database = store.location() + "&password=not-for-the-log";
+  const std::string key = "CREAK_SERVER_KEY=" + std::string(64, '7');
+  const int base = 20000 + static_cast<int>(::getpid() % 1000) * 2;
+  const auto start = [&](int port, const std::string& log) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      char* env[] = {const_cast<char*>(key.c_str()), nullptr};
+      ::execle(CREAK_SERVER_BINARY, CREAK_SERVER_BINARY, "--port", std::to_string(port).c_str(),
+               "--database", database.c_str(), "--threads", "4", static_cast<char*>(nullptr), env);
+      ::_exit(127);
+    }
+    return pid;
+  };
+  const std::string east_log = (dir.path() / "east.log").string();
+  const std::string west_log = (dir.path() / "west.log").string();
+  const pid_t east_pid = start(base, east_log);
+  const pid_t west_pid = start(base + 1, west_log);
+  ASSERT_GT(east_pid, 0);
+  ASSERT_GT(west_pid, 0);
+  httplib::Client east("127.0.0.1", base), west("127.0.0.1", base + 1);
+  for (httplib::Client* http : {&east, &west}) {
+    http->set_connection_timeout(1s);
+    bool up = false;
+    for (int i = 0; i < 300 && !up; ++i) {
+      up = static_cast<bool>(http->Get("/healthz"));
+      if (!up) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(up) << "creak-server did not start";
+  }
+
+  const auto post = [](httplib::Client& http, const std::string& route, const json& body,
+                       const std::string& ticket = "") {
+    httplib::Headers headers;
+    if (!ticket.empty()) headers.emplace("X-Session-Ticket", ticket);
+    auto res = http.Post(route, headers, body.dump(), "application/json");
+    EXPECT_TRUE(res && res->status == 200) << route << ": " << (res ? res->body : "no answer");
+    return res && res->status == 200 ? json::parse(res->body) : json::object();
+  };
+  const auto log_in = [&](httplib::Client& http, const std::string& id) {
+    return post(http, "/v1/LoginWithCustomId",
+                {{"title_id", "CREAK"}, {"custom_id", id}, {"create_account", true}});
+  };
+  const json ann = log_in(east, "ann");
+  const std::string ticket = ann.value("session_ticket", "");
+  post(west, "/v1/UpdateUserData", {{"data", {{"GameData", "{\"LevelCompleted\":3}"}}}}, ticket);
+  const json data = post(east, "/v1/GetUserData", json::object(), ticket);
+  EXPECT_EQ(data["data"]["GameData"].value("value", ""), "{\"LevelCompleted\":3}");
+
+  const json bob = log_in(west, "bob");
+  const auto score = [&](httplib::Client& http, const json& who, int value) {
+    post(http, "/v1/UpdatePlayerStatistics",
+         {{"statistics", {{{"statistic_name", "TotalScore"}, {"value", value}}}}},
+         who.value("session_ticket", ""));
+  };
+  score(east, ann, 300);
+  score(west, bob, 500);
+  const json request = {
+      {"statistic_name", "TotalScore"}, {"start_position", 0}, {"max_results", 10}};
+  const json from_east = post(east, "/v1/GetLeaderboard", request, ticket);
+  const json from_west = post(west, "/v1/GetLeaderboard", request, bob.value("session_ticket", ""));
+  EXPECT_EQ(from_east["leaderboard"], from_west["leaderboard"]);
+  ASSERT_EQ(from_east["leaderboard"].size(), 2u);
+  EXPECT_EQ(from_east["leaderboard"][0].value("player_id", ""), bob.value("player_id", ""));
+  EXPECT_EQ(from_east["leaderboard"][1].value("player_id", ""), ann.value("player_id", ""));
+
+  for (pid_t pid : {east_pid, west_pid}) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (const std::string& log : {east_log, west_log}) {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("not-for-the-log"), std::string::npos) << text;
+    EXPECT_NE(text.find("password=****"), std::string::npos) << text;
+    EXPECT_EQ(text.find(ticket), std::string::npos) << "a ticket reached the log";
   }
 }
 

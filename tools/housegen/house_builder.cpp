@@ -725,14 +725,16 @@ Level Builder::build(const std::vector<Entry>& entries) {
                    {{"id", id("actors")}, {"name", "Actors"}, {"children", Json::array()}}});
   geometry_ = &root_["children"][0]["children"];
   actors_ = &root_["children"][1]["children"];
-  // A low moon over every house, so its outline reads in the dark.
+  // A low moon over every house, so its outline reads in the dark. It reaches every room; its
+  // shadows keep it out of them but through the windows and doors.
   geometry_->push_back(
       {{"name", "Moon"},
        {"transform", transform({0, 30, 0}, read_.number(*head, "moon", -30.0), nullptr, 40)},
        {"components", Json::array({{{"type", "Light"},
                                     {"light_type", "Directional"},
                                     {"color", "#7f8fc0"},
-                                    {"intensity", 0.35}}})}});
+                                    {"intensity", 0.35},
+                                    {"shadows", "Soft"}}})}});
 
   collect_rooms(entries);
   check_known(*head, read_);
@@ -944,6 +946,14 @@ Json build_materials(const Library& library) {
         if (!tiling.is_array()) tiling = Json::array({tiling, tiling});
         textures.push_back(
             {{"name", "_MainTex"}, {"recipe", recipe}, {"tiling", tiling}, {"world_space", true}});
+        // Relief: the same picture read as heights, its dark seams and grout sunk into the
+        // surface, so the torch and the moon catch their edges.
+        if (texture->value("relief", 0.0) > 0)
+          textures.push_back({{"name", "_BumpMap"},
+                              {"recipe", recipe},
+                              {"tiling", tiling},
+                              {"world_space", true},
+                              {"strength", (*texture)["relief"]}});
       }
     }
     m["colors"] = colors;

@@ -240,7 +240,8 @@ TEST(HouseBuilder, TexturedMaterialsCarryTheirRecipe) {
   Library lib;
   lib.materials = Json::parse(R"({
     "boards": {"color": "#4a3524", "gloss": 0.25,
-               "texture": {"kind": "Planks", "color2": "#1c130c", "count": 8, "tiling": 0.5}},
+               "texture": {"kind": "Planks", "color2": "#1c130c", "count": 8, "tiling": 0.5,
+                           "relief": 1.5}},
     "brick": {"color": "#5a3226", "texture": {"kind": "Tiles", "tiling": [0.5, 1]}},
     "plain": {"color": "#102030"}})");
   Json assets = build_materials(lib)["assets"];
@@ -251,7 +252,11 @@ TEST(HouseBuilder, TexturedMaterialsCarryTheirRecipe) {
   EXPECT_EQ(boards["colors"][0], Json::parse(R"({"name": "_Color", "value": "#ffffff"})"));
   EXPECT_EQ(boards["textures"], Json::parse(R"([{"name": "_MainTex",
       "recipe": {"kind": "Planks", "color": "#4a3524", "color2": "#1c130c", "count": 8},
-      "tiling": [0.5, 0.5], "world_space": true}])"));
+      "tiling": [0.5, 0.5], "world_space": true},
+      {"name": "_BumpMap",
+      "recipe": {"kind": "Planks", "color": "#4a3524", "color2": "#1c130c", "count": 8},
+      "tiling": [0.5, 0.5], "world_space": true, "strength": 1.5}])"));
+  EXPECT_EQ(assets[1]["textures"].size(), 1u);  // no relief, no normal map
   EXPECT_EQ(assets[1]["textures"][0]["tiling"], Json::parse("[0.5, 1]"));
   EXPECT_FALSE(assets[2].contains("textures"));
   EXPECT_EQ(assets[2]["colors"][0]["value"], "#102030");
