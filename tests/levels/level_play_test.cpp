@@ -62,6 +62,7 @@ const Play kPlays[] = {
      "level_3_gate.sim",
      {R"("name":"LevelCompletePannel")"},
      {"Game Complete Stats Run", "LEVEL COMPLETE"}},
+    {3, true, "level_3_greenhouse.sim", {R"("name":"LevelCompletePannel")"}, {"LEVEL COMPLETE"}},
     {3,
      false,
      "level_3_heard.sim",
