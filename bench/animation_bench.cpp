@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/animation/animator.h"
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 #include "engine/core/world.h"
 #include "tests/support/counting_new.h"
 
@@ -79,7 +79,7 @@ void build_bones(World& world, GameObject& root) {
 }
 
 void run(benchmark::State& state, bool fading) {
-  register_animation_types(types());
+  animation::register_types(types());
   types().add<Feet>("Feet");
   World world;
   AnimationClip walk, run;

@@ -15,8 +15,10 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
+#include "engine/nav/register_types.h"
 #include "engine/physics/physics_system.h"
-#include "engine/render/register_render_types.h"
+#include "engine/physics/register_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 
@@ -119,7 +121,7 @@ struct Fixture {
     types().add<BenchDoor>("BenchDoor");
     physics::register_types(types());
     nav::register_types(types());
-    register_render_types(types());
+    render::register_types(types());
     std::string tmpl = (fs::temp_directory_path() / "creak-scene-bench-XXXXXX").string();
     dir = ::mkdtemp(tmpl.data());
     text = make_scene();

@@ -54,7 +54,7 @@ struct Database {
 // through a million logins would time the set-up rather than the query.
 void fill_million_players(const std::string& path) {
   service::sqlite::Database db(path);
-  service::sqlite::Transaction transaction(db, service::sqlite::TransactionMode::kImmediate);
+  service::sqlite::Transaction transaction(db, service::sqlite::TransactionMode::Immediate);
   auto player = db.prepare(
       "INSERT INTO players (player_id, title_id, origination, display_name, created_at,"
       " last_login_at) VALUES (?1, 'creak', ?2, ?3, 0, 0)");

@@ -8,9 +8,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register_types.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "engine/ui/ui_types.h"
 
 using namespace engine;
 
@@ -23,7 +23,7 @@ struct Scene500 {
   int clicks = 0;
 
   Scene500() {
-    register_ui_types(types());
+    ui::register_types(types());
     GameObject& root = world.create_object("Canvas");
     root.add_component<RectTransform>();
     canvas = &root.add_component<Canvas>();

@@ -19,8 +19,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register_types.h"
 #include "engine/ui/ui_system.h"
-#include "engine/ui/ui_types.h"
 #include "kit/character_damage_handler.h"
 #include "kit/first_person_controller.h"
 #include "kit/hit_points.h"
@@ -60,7 +60,7 @@ struct Rig {
 class KitTest : public ::testing::Test {
  public:
   KitTest() {
-    engine::register_ui_types(engine::types());
+    engine::ui::register_types(engine::types());
     kit::register_types(engine::types());
     engine::log::add_sink(log);
     // The kit's clips, as the shared assets hold them.
@@ -166,7 +166,7 @@ class KitTest : public ::testing::Test {
   }
   void run(float seconds) { world.run_frames(static_cast<int>(seconds * 60)); }
 
-  engine::NullAudioDevice& audio() { return *engine::audio(world).null_device(); }
+  engine::NullAudioDevice& audio() { return *engine::audio_system(world).null_device(); }
   int one_shots(const std::string& clip) {
     int n = 0;
     for (const auto& e : audio().events())

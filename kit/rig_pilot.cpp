@@ -92,7 +92,7 @@ RigPilot::Step RigPilot::walk_to(engine::Vec3 goal, float within, std::string& w
     query_ = std::make_unique<engine::nav::PathQuery>(*mesh_);
   }
   const engine::nav::PathStatus status = query_->find_path(feet, goal, corners_);
-  if (status == engine::nav::PathStatus::kFailed || corners_.empty()) {
+  if (status == engine::nav::PathStatus::Failed || corners_.empty()) {
     release();
     why = "the player stands off the navigation mesh";
     return Step::Failed;

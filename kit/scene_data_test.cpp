@@ -6,14 +6,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/animation/register_animation_types.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/animation/register_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_system.h"
+#include "engine/nav/register_types.h"
 #include "engine/physics/physics_system.h"
-#include "engine/render/register_render_types.h"
+#include "engine/physics/register_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_test_support.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "kit/first_person_controller.h"
 #include "kit/hold_button.h"
 #include "kit/npc_behaviour.h"
@@ -45,10 +47,10 @@ class KitSceneDataTest : public scene_test::SceneDataTest {
   void SetUp() override {
     engine::TypeRegistry& r = engine::types();
     r.add<engine::Transform>("Transform");
-    engine::register_audio_types(r);
-    engine::register_animation_types(r);
-    engine::register_render_types(r);
-    engine::register_ui_types(r);
+    engine::audio::register_types(r);
+    engine::animation::register_types(r);
+    engine::render::register_types(r);
+    engine::ui::register_types(r);
     engine::physics::register_types(r);
     engine::nav::register_types(r);
     kit::register_types(r);

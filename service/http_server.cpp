@@ -28,20 +28,20 @@ constexpr std::array<double, 8> kLatencyBuckets = {0.001, 0.0025, 0.005, 0.01,
 // The HTTP status that goes with an error answer; the body says the rest.
 int status_of(ErrorCode code) {
   switch (code) {
-    case ErrorCode::kInvalidRequest:
-    case ErrorCode::kUnknownTitle:
-    case ErrorCode::kInvalidDisplayName:
+    case ErrorCode::InvalidRequest:
+    case ErrorCode::UnknownTitle:
+    case ErrorCode::InvalidDisplayName:
       return 400;
-    case ErrorCode::kNotLoggedIn:
+    case ErrorCode::NotLoggedIn:
       return 401;
-    case ErrorCode::kAccountNotFound:
+    case ErrorCode::AccountNotFound:
       return 404;
-    case ErrorCode::kLimitExceeded:
+    case ErrorCode::LimitExceeded:
       return 429;
-    case ErrorCode::kStorageError:
-    case ErrorCode::kConnectionError:
+    case ErrorCode::StorageError:
+    case ErrorCode::ConnectionError:
       return 503;
-    case ErrorCode::kInternalError:
+    case ErrorCode::InternalError:
       break;
   }
   return 500;
@@ -291,18 +291,18 @@ struct HttpServer::Impl {
   void call(const httplib::Request& req, httplib::Response& res, std::size_t type_index) {
     json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
     if (body.is_discarded() || !body.is_object())
-      return refuse(res, ErrorCode::kInvalidRequest, "The body must be a JSON object.");
+      return refuse(res, ErrorCode::InvalidRequest, "The body must be a JSON object.");
     const std::string_view type =
         std::visit([](const auto& r) { return std::string_view(r.kType); }, variant_at(type_index));
     if (auto it = body.find("type"); it != body.end() && *it != type)
-      return refuse(res, ErrorCode::kInvalidRequest, "The body's type does not match the route.");
+      return refuse(res, ErrorCode::InvalidRequest, "The body's type does not match the route.");
     body["type"] = type;
     Call call;
     try {
       call = call_from_json(json{{"session_ticket", req.get_header_value(kTicketHeader)},
                                  {"request", std::move(body)}});
     } catch (const ProtocolError& e) {
-      return refuse(res, ErrorCode::kInvalidRequest, e.what());
+      return refuse(res, ErrorCode::InvalidRequest, e.what());
     }
     call.address = client_address(req);
     // The address first, then the account: a flood from one address never spends the
@@ -321,7 +321,7 @@ struct HttpServer::Impl {
     if (wait > 0) {
       const auto seconds = static_cast<long>(std::ceil(wait));
       res.set_header("Retry-After", std::to_string(seconds));
-      return refuse(res, ErrorCode::kLimitExceeded,
+      return refuse(res, ErrorCode::LimitExceeded,
                     "Too many requests; try again in " + std::to_string(seconds) + " s.");
     }
     const auto start = Clock::now();
@@ -336,9 +336,9 @@ struct HttpServer::Impl {
     // log, and the client learns only what happened and that it may try again.
     if (auto* error = std::get_if<Error>(&result);
         error &&
-        (error->code == ErrorCode::kStorageError || error->code == ErrorCode::kInternalError)) {
+        (error->code == ErrorCode::StorageError || error->code == ErrorCode::InternalError)) {
       if (options.log) options.log(req.path + " failed: " + error->message);
-      error->message = error->code == ErrorCode::kStorageError
+      error->message = error->code == ErrorCode::StorageError
                            ? "The back end could not reach its storage; try again later."
                            : "The back end failed to answer; try again later.";
     }
@@ -424,7 +424,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
     const auto start = Clock::now();
     auto it = m.routes.find(req.path);
     if (it == m.routes.end())
-      return m.refuse(res, ErrorCode::kInvalidRequest, "There is no call at " + req.path + ".");
+      return m.refuse(res, ErrorCode::InvalidRequest, "There is no call at " + req.path + ".");
     m.call(req, res, it->second);
     m.record(req.path, res, std::chrono::duration<double>(Clock::now() - start).count());
   });
@@ -435,7 +435,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
     if (!res.body.empty()) return;
     if (res.status == 413) {
       m.refuse(
-          res, ErrorCode::kInvalidRequest,
+          res, ErrorCode::InvalidRequest,
           "The body is larger than " + std::to_string(m.options.limits.max_body_bytes) + " bytes.");
       res.status = 413;
       if (m.routes.count(req.path)) m.record(req.path, res, 0);
@@ -445,7 +445,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   });
   s.set_exception_handler(
       [&m](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        m.refuse(res, ErrorCode::kInternalError, "The server failed to answer.");
+        m.refuse(res, ErrorCode::InternalError, "The server failed to answer.");
       });
   if (m.options.log)
     s.set_logger([&m](const httplib::Request& req, const httplib::Response& res) {

@@ -56,28 +56,28 @@ template <class Enum, std::size_t N>
 using NameTable = std::array<std::pair<Enum, std::string_view>, N>;
 
 constexpr NameTable<LoginProvider, 5> kProviderNames{{
-    {LoginProvider::kCustomId, "CustomId"},
-    {LoginProvider::kAndroidDevice, "AndroidDevice"},
-    {LoginProvider::kIosDevice, "IOSDevice"},
-    {LoginProvider::kGameCenter, "GameCenter"},
-    {LoginProvider::kGooglePlay, "GooglePlay"},
+    {LoginProvider::CustomId, "CustomId"},
+    {LoginProvider::AndroidDevice, "AndroidDevice"},
+    {LoginProvider::IosDevice, "IOSDevice"},
+    {LoginProvider::GameCenter, "GameCenter"},
+    {LoginProvider::GooglePlay, "GooglePlay"},
 }};
 
 constexpr NameTable<ErrorCode, 9> kErrorNames{{
-    {ErrorCode::kInvalidRequest, "InvalidRequest"},
-    {ErrorCode::kUnknownTitle, "UnknownTitle"},
-    {ErrorCode::kAccountNotFound, "AccountNotFound"},
-    {ErrorCode::kNotLoggedIn, "NotLoggedIn"},
-    {ErrorCode::kInvalidDisplayName, "InvalidDisplayName"},
-    {ErrorCode::kLimitExceeded, "LimitExceeded"},
-    {ErrorCode::kStorageError, "StorageError"},
-    {ErrorCode::kInternalError, "InternalError"},
-    {ErrorCode::kConnectionError, "ConnectionError"},
+    {ErrorCode::InvalidRequest, "InvalidRequest"},
+    {ErrorCode::UnknownTitle, "UnknownTitle"},
+    {ErrorCode::AccountNotFound, "AccountNotFound"},
+    {ErrorCode::NotLoggedIn, "NotLoggedIn"},
+    {ErrorCode::InvalidDisplayName, "InvalidDisplayName"},
+    {ErrorCode::LimitExceeded, "LimitExceeded"},
+    {ErrorCode::StorageError, "StorageError"},
+    {ErrorCode::InternalError, "InternalError"},
+    {ErrorCode::ConnectionError, "ConnectionError"},
 }};
 
 constexpr NameTable<Permission, 2> kPermissionNames{{
-    {Permission::kPrivate, "Private"},
-    {Permission::kPublic, "Public"},
+    {Permission::Private, "Private"},
+    {Permission::Public, "Public"},
 }};
 
 template <class Enum, std::size_t N>

@@ -19,26 +19,26 @@ namespace service {
 using Timestamp = std::chrono::sys_time<std::chrono::milliseconds>;
 
 // The provider through which an account was created (its origination).
-enum class LoginProvider { kCustomId, kAndroidDevice, kIosDevice, kGameCenter, kGooglePlay };
+enum class LoginProvider { CustomId, AndroidDevice, IosDevice, GameCenter, GooglePlay };
 std::string_view login_provider_name(LoginProvider provider);
 std::optional<LoginProvider> login_provider_from_name(std::string_view name);
 
 enum class ErrorCode {
-  kInvalidRequest,
-  kUnknownTitle,
-  kAccountNotFound,
-  kNotLoggedIn,
-  kInvalidDisplayName,
-  kLimitExceeded,
-  kStorageError,
-  kInternalError,
-  kConnectionError,
+  InvalidRequest,
+  UnknownTitle,
+  AccountNotFound,
+  NotLoggedIn,
+  InvalidDisplayName,
+  LimitExceeded,
+  StorageError,
+  InternalError,
+  ConnectionError,
 };
 std::string_view error_code_name(ErrorCode code);
 std::optional<ErrorCode> error_code_from_name(std::string_view name);
 
 // Private user data is readable only by its owner; public data by every player of the title.
-enum class Permission { kPrivate, kPublic };
+enum class Permission { Private, Public };
 std::string_view permission_name(Permission permission);
 std::optional<Permission> permission_from_name(std::string_view name);
 
@@ -85,7 +85,7 @@ struct UpdateUserDataRequest {
   static constexpr std::string_view kType = "UpdateUserDataRequest";
   std::map<std::string, std::string> data;
   std::vector<std::string> keys_to_remove;
-  Permission permission = Permission::kPrivate;
+  Permission permission = Permission::Private;
   bool operator==(const UpdateUserDataRequest&) const = default;
 };
 
@@ -127,7 +127,7 @@ struct UpdateUserTitleDisplayNameAnswer {
 struct UserDataRecord {
   std::string value;
   Timestamp last_updated{};
-  Permission permission = Permission::kPrivate;
+  Permission permission = Permission::Private;
   bool operator==(const UserDataRecord&) const = default;
 };
 
@@ -151,7 +151,7 @@ struct UpdatePlayerStatisticsAnswer {
 struct PlayerProfile {
   std::string player_id;
   std::string display_name;  // empty when the player has none
-  LoginProvider origination = LoginProvider::kCustomId;
+  LoginProvider origination = LoginProvider::CustomId;
   bool operator==(const PlayerProfile&) const = default;
 };
 
@@ -173,7 +173,7 @@ struct GetLeaderboardAnswer {
 
 struct Error {
   static constexpr std::string_view kType = "Error";
-  ErrorCode code = ErrorCode::kInternalError;
+  ErrorCode code = ErrorCode::InternalError;
   std::string message;
   bool operator==(const Error&) const = default;
 };

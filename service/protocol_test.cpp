@@ -16,8 +16,7 @@ std::vector<Request> sample_requests() {
       LoginWithGameCenterRequest{"title", "G:123456", false},
       UpdateUserTitleDisplayNameRequest{"J\xC3\xBCrgen"},
       GetUserDataRequest{"0123456789ABCDEF", {"GameData", "Other"}},
-      UpdateUserDataRequest{
-          {{"GameData", R"({"LevelCompleted":3})"}}, {"Old"}, Permission::kPublic},
+      UpdateUserDataRequest{{{"GameData", R"({"LevelCompleted":3})"}}, {"Old"}, Permission::Public},
       UpdatePlayerStatisticsRequest{{{"TotalScore", -7, 0}, {"Kills", 2147483647, 0}}},
       GetLeaderboardRequest{"TotalScore", 10, 50},
   };
@@ -26,15 +25,15 @@ std::vector<Request> sample_requests() {
 std::vector<Answer> sample_answers() {
   const Timestamp at{std::chrono::milliseconds(1700000000123)};
   return {
-      Error{ErrorCode::kLimitExceeded, "too long"},
+      Error{ErrorCode::LimitExceeded, "too long"},
       LoginAnswer{"0123456789ABCDEF", true, "TICKET"},
       UpdateUserTitleDisplayNameAnswer{"Ann"},
-      GetUserDataAnswer{"0123456789ABCDEF", {{"GameData", {"{}", at, Permission::kPrivate}}}},
+      GetUserDataAnswer{"0123456789ABCDEF", {{"GameData", {"{}", at, Permission::Private}}}},
       UpdateUserDataAnswer{},
       UpdatePlayerStatisticsAnswer{},
       GetLeaderboardAnswer{std::vector<LeaderboardEntry>{
-          {"Ann", "AAAA", 0, 90, {"AAAA", "Ann", LoginProvider::kGameCenter}},
-          {"", "BBBB", 1, 40, {"BBBB", "", LoginProvider::kGooglePlay}}}},
+          {"Ann", "AAAA", 0, 90, {"AAAA", "Ann", LoginProvider::GameCenter}},
+          {"", "BBBB", 1, 40, {"BBBB", "", LoginProvider::GooglePlay}}}},
   };
 }
 
@@ -62,7 +61,7 @@ TEST(Protocol, WireFormNamesTypesAndEnumsByText) {
   EXPECT_EQ(j["request"]["type"], "LoginWithCustomIdRequest");
   EXPECT_EQ(j["request"]["custom_id"], "id");
   const auto entry = to_json(GetLeaderboardAnswer{
-      std::vector<LeaderboardEntry>{{"", "P", 0, 1, {"P", "", LoginProvider::kAndroidDevice}}}});
+      std::vector<LeaderboardEntry>{{"", "P", 0, 1, {"P", "", LoginProvider::AndroidDevice}}}});
   EXPECT_EQ(entry["leaderboard"][0]["profile"]["origination"], "AndroidDevice");
   // No list at all is not an empty one.
   const auto none = to_json(GetLeaderboardAnswer{});
@@ -71,7 +70,7 @@ TEST(Protocol, WireFormNamesTypesAndEnumsByText) {
   const auto empty = to_json(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}});
   EXPECT_TRUE(empty["leaderboard"].is_array());
   EXPECT_EQ(answer_from_json(empty), Answer(GetLeaderboardAnswer{std::vector<LeaderboardEntry>{}}));
-  EXPECT_EQ(to_json(Error{ErrorCode::kUnknownTitle, "m"})["code"], "UnknownTitle");
+  EXPECT_EQ(to_json(Error{ErrorCode::UnknownTitle, "m"})["code"], "UnknownTitle");
 }
 
 TEST(Protocol, MissingFieldsTakeDefaults) {
@@ -121,13 +120,13 @@ TEST(Protocol, TextFormNamesTheTypeAndHidesTickets) {
 
 TEST(Protocol, NamesRoundTrip) {
   for (auto provider :
-       {LoginProvider::kCustomId, LoginProvider::kAndroidDevice, LoginProvider::kIosDevice,
-        LoginProvider::kGameCenter, LoginProvider::kGooglePlay}) {
+       {LoginProvider::CustomId, LoginProvider::AndroidDevice, LoginProvider::IosDevice,
+        LoginProvider::GameCenter, LoginProvider::GooglePlay}) {
     EXPECT_EQ(login_provider_from_name(login_provider_name(provider)), provider);
   }
-  EXPECT_EQ(login_provider_name(LoginProvider::kGooglePlay), "GooglePlay");
-  EXPECT_EQ(login_provider_name(LoginProvider::kGameCenter), "GameCenter");
-  EXPECT_EQ(error_code_from_name("NotLoggedIn"), ErrorCode::kNotLoggedIn);
+  EXPECT_EQ(login_provider_name(LoginProvider::GooglePlay), "GooglePlay");
+  EXPECT_EQ(login_provider_name(LoginProvider::GameCenter), "GameCenter");
+  EXPECT_EQ(error_code_from_name("NotLoggedIn"), ErrorCode::NotLoggedIn);
   EXPECT_EQ(error_code_from_name("Nope"), std::nullopt);
 }
 

@@ -89,7 +89,7 @@ void migrate(sqlite::Database& db, std::span<const char* const> steps,
   // The version is read under the write lock, so two processes opening one file at once cannot
   // both run the same step.
   for (;;) {
-    sqlite::Transaction transaction(db, sqlite::TransactionMode::kImmediate);
+    sqlite::Transaction transaction(db, sqlite::TransactionMode::Immediate);
     const int version = schema_version(db);
     if (version > known) {
       throw std::runtime_error("database schema version " + std::to_string(version) +

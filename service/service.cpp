@@ -62,10 +62,10 @@ struct Identity {
 };
 
 Identity identity_of(const LoginWithCustomIdRequest& r) {
-  return {LoginProvider::kCustomId, "Custom id", r.title_id, r.custom_id, r.create_account};
+  return {LoginProvider::CustomId, "Custom id", r.title_id, r.custom_id, r.create_account};
 }
 Identity identity_of(const LoginWithAndroidDeviceIdRequest& r) {
-  return {LoginProvider::kAndroidDevice,
+  return {LoginProvider::AndroidDevice,
           "Android device id",
           r.title_id,
           r.android_device_id,
@@ -74,7 +74,7 @@ Identity identity_of(const LoginWithAndroidDeviceIdRequest& r) {
           &r.os};
 }
 Identity identity_of(const LoginWithGameCenterRequest& r) {
-  return {LoginProvider::kGameCenter, "Game Center player id", r.title_id, r.player_id,
+  return {LoginProvider::GameCenter, "Game Center player id", r.title_id, r.player_id,
           r.create_account};
 }
 
@@ -250,7 +250,7 @@ sqlite::Database& configure(sqlite::Database& db, const ServerKey& configured,
     hash_identifiers(db, *key);
   });
   if (!key) {
-    Transaction transaction(db, TransactionMode::kImmediate);
+    Transaction transaction(db, TransactionMode::Immediate);
     key = identifier_key(db, configured);
     transaction.commit();
   }
@@ -286,9 +286,9 @@ struct Service::Impl {
 
   Aggregation aggregation(std::string_view title_id, std::string_view statistic) const {
     const auto title = aggregations.find(title_id);
-    if (title == aggregations.end()) return Aggregation::kLast;
+    if (title == aggregations.end()) return Aggregation::Last;
     const auto it = title->second.find(statistic);
-    return it == title->second.end() ? Aggregation::kLast : it->second;
+    return it == title->second.end() ? Aggregation::Last : it->second;
   }
 
   std::int64_t now_ms() const { return millis(clock()); }
@@ -297,11 +297,11 @@ struct Service::Impl {
   std::variant<Session, Error> session_of(std::string_view ticket) {
     const auto claims = signer.verify(ticket);
     if (!claims || !titles.contains(claims->title_id)) {
-      return fail(ErrorCode::kNotLoggedIn,
+      return fail(ErrorCode::NotLoggedIn,
                   "The session ticket is missing or no longer valid; log in first");
     }
     if (claims->expires_ms != 0 && claims->expires_ms <= now_ms()) {
-      return fail(ErrorCode::kNotLoggedIn, "The session ticket has expired; log in again");
+      return fail(ErrorCode::NotLoggedIn, "The session ticket has expired; log in again");
     }
     auto& find = statements.login_count.bind_all(claims->player, claims->player_id);
     const bool found = find.step();
@@ -309,7 +309,7 @@ struct Service::Impl {
     find.reset();
     if (!found ||
         logins - claims->login >= static_cast<std::int64_t>(limits.max_sessions_per_player)) {
-      return fail(ErrorCode::kNotLoggedIn,
+      return fail(ErrorCode::NotLoggedIn,
                   "The session ticket is missing or no longer valid; log in first");
     }
     return Session{claims->player, claims->player_id, claims->title_id, claims->login};
@@ -362,18 +362,18 @@ struct Service::Impl {
 
   Answer login(const Identity& id, const std::string& client_address) {
     if (!titles.contains(id.title_id)) {
-      return fail(ErrorCode::kUnknownTitle, "The title id is not known to this service");
+      return fail(ErrorCode::UnknownTitle, "The title id is not known to this service");
     }
     if (auto problem = check_text(id.external_id, id.what, 1, limits.max_identifier_length)) {
-      return fail(ErrorCode::kInvalidRequest, *problem);
+      return fail(ErrorCode::InvalidRequest, *problem);
     }
     if (id.device_model) {
       if (auto problem =
               check_text(*id.device_model, "Device model name", 0, limits.max_device_text_length)) {
-        return fail(ErrorCode::kInvalidRequest, *problem);
+        return fail(ErrorCode::InvalidRequest, *problem);
       }
       if (auto problem = check_text(*id.os, "OS text", 0, limits.max_device_text_length)) {
-        return fail(ErrorCode::kInvalidRequest, *problem);
+        return fail(ErrorCode::InvalidRequest, *problem);
       }
     }
     const std::string_view provider = login_provider_name(id.provider);
@@ -386,7 +386,7 @@ struct Service::Impl {
     const std::string_view model = id.device_model ? *id.device_model : std::string_view();
     const std::string_view os = id.os ? *id.os : std::string_view();
 
-    Transaction transaction(db, TransactionMode::kImmediate);
+    Transaction transaction(db, TransactionMode::Immediate);
     auto& find = statements.find_identity.bind_all(id.title_id, provider, stored_id);
     std::optional<Session> session;
     if (find.step()) session = Session{find.column_int(0), find.column_text(1), id.title_id};
@@ -398,12 +398,12 @@ struct Service::Impl {
       }
     } else {
       if (!id.create_account) {
-        return fail(ErrorCode::kAccountNotFound, std::string(id.what) +
-                                                     " belongs to no account of this title;"
-                                                     " ask to create one");
+        return fail(ErrorCode::AccountNotFound, std::string(id.what) +
+                                                    " belongs to no account of this title;"
+                                                    " ask to create one");
       }
       if (!may_create_account(address, at)) {
-        return fail(ErrorCode::kLimitExceeded,
+        return fail(ErrorCode::LimitExceeded,
                     "Too many accounts were created from this address in the last hour; at most " +
                         std::to_string(limits.max_accounts_per_address_per_hour) + " are allowed");
       }
@@ -441,16 +441,16 @@ struct Service::Impl {
 
   Answer run(const UpdateUserTitleDisplayNameRequest& request, const Session& session) {
     if (auto problem = check_text(request.display_name, "Display name", 1, kMaxDisplayNameLength)) {
-      return fail(ErrorCode::kInvalidDisplayName, *problem);
+      return fail(ErrorCode::InvalidDisplayName, *problem);
     }
-    Transaction transaction(db, TransactionMode::kImmediate);
+    Transaction transaction(db, TransactionMode::Immediate);
     statements.set_display_name.bind_all(session.player, request.display_name).run();
     transaction.commit();
     return UpdateUserTitleDisplayNameAnswer{request.display_name};
   }
 
   Answer run(const GetUserDataRequest& request, const Session& session) {
-    Transaction transaction(db, TransactionMode::kDeferred);
+    Transaction transaction(db, TransactionMode::Deferred);
     GetUserDataAnswer answer{session.player_id, {}};
     std::int64_t player = session.player;
     const bool owner = request.player_id.empty() || request.player_id == session.player_id;
@@ -459,14 +459,14 @@ struct Service::Impl {
       const bool found = find.step();
       player = found ? find.column_int(0) : 0;
       find.reset();
-      if (!found) return fail(ErrorCode::kAccountNotFound, "No player of this title has that id");
+      if (!found) return fail(ErrorCode::AccountNotFound, "No player of this title has that id");
       answer.player_id = request.player_id;
     }
     const auto read = [&](Statement& query) {
       while (query.step()) {
         answer.data[query.column_text(0)] = UserDataRecord{
             query.column_text(1), Timestamp(std::chrono::milliseconds(query.column_int(3))),
-            permission_from_name(query.column_text(2)).value_or(Permission::kPrivate)};
+            permission_from_name(query.column_text(2)).value_or(Permission::Private)};
       }
       query.reset();
     };
@@ -484,12 +484,12 @@ struct Service::Impl {
   std::optional<Error> check_key(const std::string& key) const {
     const auto length = utf8_length(key);
     if (length && *length > limits.max_user_data_key_length) {
-      return fail(ErrorCode::kLimitExceeded,
+      return fail(ErrorCode::LimitExceeded,
                   "User data key is " + std::to_string(*length) + " characters long; at most " +
                       std::to_string(limits.max_user_data_key_length) + " are allowed");
     }
     if (auto problem = check_text(key, "User data key", 1, limits.max_user_data_key_length)) {
-      return fail(ErrorCode::kInvalidRequest, *problem);
+      return fail(ErrorCode::InvalidRequest, *problem);
     }
     return std::nullopt;
   }
@@ -497,7 +497,7 @@ struct Service::Impl {
   Answer run(const UpdateUserDataRequest& request, const Session& session) {
     const std::size_t entries = request.data.size() + request.keys_to_remove.size();
     if (entries > limits.max_user_data_entries_per_request) {
-      return fail(ErrorCode::kLimitExceeded,
+      return fail(ErrorCode::LimitExceeded,
                   "An update may hold at most " +
                       std::to_string(limits.max_user_data_entries_per_request) + " keys, not " +
                       std::to_string(entries));
@@ -506,26 +506,26 @@ struct Service::Impl {
     for (const auto& [key, value] : request.data) {
       if (auto error = check_key(key)) return *error;
       if (value.size() > limits.max_user_data_value_bytes) {
-        return fail(ErrorCode::kLimitExceeded,
+        return fail(ErrorCode::LimitExceeded,
                     "User data value of \"" + key + "\" is " + std::to_string(value.size()) +
                         " bytes; at most " + std::to_string(limits.max_user_data_value_bytes) +
                         " are allowed");
       }
       if (!utf8_length(value)) {
-        return fail(ErrorCode::kInvalidRequest,
+        return fail(ErrorCode::InvalidRequest,
                     "User data value of \"" + key + "\" is not valid UTF-8");
       }
     }
     for (const auto& key : request.keys_to_remove) {
       if (auto error = check_key(key)) return *error;
       if (request.data.contains(key)) {
-        return fail(ErrorCode::kInvalidRequest,
+        return fail(ErrorCode::InvalidRequest,
                     "User data key \"" + key + "\" is both set and removed");
       }
     }
     const std::int64_t at = now_ms();
     const std::string_view permission = permission_name(request.permission);
-    Transaction transaction(db, TransactionMode::kImmediate);
+    Transaction transaction(db, TransactionMode::Immediate);
     for (const auto& [key, value] : request.data) {
       statements.upsert_user_data.bind_all(session.player, key, value, permission, at).run();
     }
@@ -540,13 +540,13 @@ struct Service::Impl {
     const auto bytes = static_cast<std::size_t>(use.column_int(1));
     use.reset();
     if (keys > limits.max_user_data_keys_per_player) {
-      return fail(ErrorCode::kLimitExceeded,
+      return fail(ErrorCode::LimitExceeded,
                   "A player may keep at most " +
                       std::to_string(limits.max_user_data_keys_per_player) +
                       " user data keys; this update would make " + std::to_string(keys));
     }
     if (bytes > limits.max_user_data_bytes_per_player) {
-      return fail(ErrorCode::kLimitExceeded,
+      return fail(ErrorCode::LimitExceeded,
                   "A player may keep at most " +
                       std::to_string(limits.max_user_data_bytes_per_player) +
                       " bytes of user data; this update would make " + std::to_string(bytes));
@@ -557,30 +557,30 @@ struct Service::Impl {
 
   std::optional<Error> check_statistic_name(const std::string& name) const {
     if (auto problem = check_text(name, "Statistic name", 1, limits.max_statistic_name_length)) {
-      return fail(ErrorCode::kInvalidRequest, *problem);
+      return fail(ErrorCode::InvalidRequest, *problem);
     }
     return std::nullopt;
   }
 
   Answer run(const UpdatePlayerStatisticsRequest& request, const Session& session) {
     if (request.statistics.empty()) {
-      return fail(ErrorCode::kInvalidRequest, "An update must hold at least one statistic");
+      return fail(ErrorCode::InvalidRequest, "An update must hold at least one statistic");
     }
     if (request.statistics.size() > limits.max_statistics_per_request) {
-      return fail(ErrorCode::kLimitExceeded, "An update may hold at most " +
-                                                 std::to_string(limits.max_statistics_per_request) +
-                                                 " statistics, not " +
-                                                 std::to_string(request.statistics.size()));
+      return fail(ErrorCode::LimitExceeded, "An update may hold at most " +
+                                                std::to_string(limits.max_statistics_per_request) +
+                                                " statistics, not " +
+                                                std::to_string(request.statistics.size()));
     }
     for (const auto& statistic : request.statistics) {
       if (auto error = check_statistic_name(statistic.statistic_name)) return *error;
       if (statistic.version != 0) {
-        return fail(ErrorCode::kInvalidRequest, "Statistic \"" + statistic.statistic_name +
-                                                    "\" has only version 0, not " +
-                                                    std::to_string(statistic.version));
+        return fail(ErrorCode::InvalidRequest, "Statistic \"" + statistic.statistic_name +
+                                                   "\" has only version 0, not " +
+                                                   std::to_string(statistic.version));
       }
     }
-    Transaction transaction(db, TransactionMode::kImmediate);
+    Transaction transaction(db, TransactionMode::Immediate);
     for (const auto& statistic : request.statistics) {
       auto& next =
           statements.next_statistic_seq.bind_all(session.title_id, statistic.statistic_name);
@@ -588,10 +588,9 @@ struct Service::Impl {
       const std::int64_t id = next.column_int(0);
       const std::int64_t seq = next.column_int(1);
       next.reset();
-      Statement& store =
-          aggregation(session.title_id, statistic.statistic_name) == Aggregation::kMax
-              ? statements.raise_statistic_value
-              : statements.upsert_statistic_value;
+      Statement& store = aggregation(session.title_id, statistic.statistic_name) == Aggregation::Max
+                             ? statements.raise_statistic_value
+                             : statements.upsert_statistic_value;
       store.bind_all(id, session.player, static_cast<std::int64_t>(statistic.value), seq).run();
     }
     transaction.commit();
@@ -601,14 +600,14 @@ struct Service::Impl {
   Answer run(const GetLeaderboardRequest& request, const Session& session) {
     if (auto error = check_statistic_name(request.statistic_name)) return *error;
     if (request.start_position < 0) {
-      return fail(ErrorCode::kInvalidRequest, "The start position must not be negative");
+      return fail(ErrorCode::InvalidRequest, "The start position must not be negative");
     }
     if (request.max_results < 1 || request.max_results > kMaxLeaderboardResults) {
-      return fail(ErrorCode::kInvalidRequest,
+      return fail(ErrorCode::InvalidRequest,
                   "A leaderboard holds 1 to " + std::to_string(kMaxLeaderboardResults) +
                       " entries, not " + std::to_string(request.max_results));
     }
-    Transaction transaction(db, TransactionMode::kDeferred);
+    Transaction transaction(db, TransactionMode::Deferred);
     GetLeaderboardAnswer answer;
     auto& find = statements.find_statistic.bind_all(session.title_id, request.statistic_name);
     const bool found = find.step();
@@ -626,7 +625,7 @@ struct Service::Impl {
                                {}};
         entry.profile = {
             entry.player_id, entry.display_name,
-            login_provider_from_name(query.column_text(2)).value_or(LoginProvider::kCustomId)};
+            login_provider_from_name(query.column_text(2)).value_or(LoginProvider::CustomId)};
         answer.leaderboard->push_back(std::move(entry));
       }
       query.reset();
@@ -656,9 +655,9 @@ Answer Service::handle(const Call& call) {
   try {
     return impl_->dispatch(call);
   } catch (const sqlite::Error& e) {
-    return fail(ErrorCode::kStorageError, std::string("Storage failure: ") + e.what());
+    return fail(ErrorCode::StorageError, std::string("Storage failure: ") + e.what());
   } catch (const std::exception& e) {
-    return fail(ErrorCode::kInternalError, std::string("Internal failure: ") + e.what());
+    return fail(ErrorCode::InternalError, std::string("Internal failure: ") + e.what());
   }
 }
 

@@ -36,7 +36,7 @@ class SecretKey {
 
 // How a statistic keeps the values reported for one player: the last one reported, or the
 // largest ever reported (so that a stale report from a device never lowers it).
-enum class Aggregation { kLast, kMax };
+enum class Aggregation { Last, Max };
 
 struct Title {
   std::string id;

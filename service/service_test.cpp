@@ -88,7 +88,7 @@ TEST_F(ServiceTest, LoginWithoutCreateFindsOnlyExistingAccounts) {
       LoginWithGameCenterRequest{"creak", "nobody", false},
   };
   for (const auto& request : requests) {
-    EXPECT_EQ(expect_error(service_.handle({"", request})).code, ErrorCode::kAccountNotFound)
+    EXPECT_EQ(expect_error(service_.handle({"", request})).code, ErrorCode::AccountNotFound)
         << to_text(request);
   }
   const auto made = login("somebody");
@@ -106,7 +106,7 @@ TEST_F(ServiceTest, RequestForUnknownTitleIsRefused) {
       LoginWithGameCenterRequest{"CREAK", "a", true},
   };
   for (const auto& request : requests) {
-    EXPECT_EQ(expect_error(service_.handle({"", request})).code, ErrorCode::kUnknownTitle)
+    EXPECT_EQ(expect_error(service_.handle({"", request})).code, ErrorCode::UnknownTitle)
         << to_text(request);
   }
   EXPECT_TRUE(service_.knows_title("creak"));
@@ -125,9 +125,9 @@ TEST_F(ServiceTest, OriginationIsTheProviderThatCreatedTheAccount) {
 
   const auto entries = board(custom);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].profile.origination, LoginProvider::kCustomId);
-  EXPECT_EQ(entries[1].profile.origination, LoginProvider::kAndroidDevice);
-  EXPECT_EQ(entries[2].profile.origination, LoginProvider::kGameCenter);
+  EXPECT_EQ(entries[0].profile.origination, LoginProvider::CustomId);
+  EXPECT_EQ(entries[1].profile.origination, LoginProvider::AndroidDevice);
+  EXPECT_EQ(entries[2].profile.origination, LoginProvider::GameCenter);
   EXPECT_EQ(entries[2].profile.player_id, game_center.player_id);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ServiceTest, CallsWithoutAValidSessionAreRefused) {
   };
   for (const auto& request : requests) {
     for (const char* ticket : {"", "forged-ticket"}) {
-      EXPECT_EQ(expect_error(service_.handle({ticket, request})).code, ErrorCode::kNotLoggedIn)
+      EXPECT_EQ(expect_error(service_.handle({ticket, request})).code, ErrorCode::NotLoggedIn)
           << to_text(request);
     }
   }
@@ -174,7 +174,7 @@ TEST_F(ServiceTest, DisplayNameRules) {
       EXPECT_EQ(expect<UpdateUserTitleDisplayNameAnswer>(answer).display_name, c.name);
     } else {
       const auto error = expect_error(answer);
-      EXPECT_EQ(error.code, ErrorCode::kInvalidDisplayName) << c.name;
+      EXPECT_EQ(error.code, ErrorCode::InvalidDisplayName) << c.name;
       EXPECT_NE(error.message.find("Display name"), std::string::npos) << error.message;
     }
   }
@@ -217,21 +217,21 @@ TEST_F(ServiceTest, OtherPlayersSeeOnlyPublicData) {
   const auto bob = login("bob");
   expect<UpdateUserDataAnswer>(call(ann, UpdateUserDataRequest{{{"GameData", "secret"}}, {}}));
   expect<UpdateUserDataAnswer>(
-      call(ann, UpdateUserDataRequest{{{"Badge", "gold"}}, {}, Permission::kPublic}));
+      call(ann, UpdateUserDataRequest{{{"Badge", "gold"}}, {}, Permission::Public}));
 
   const auto seen = expect<GetUserDataAnswer>(call(bob, GetUserDataRequest{ann.player_id, {}}));
   EXPECT_EQ(seen.player_id, ann.player_id);
   ASSERT_EQ(seen.data.size(), 1u);
-  EXPECT_EQ(seen.data.at("Badge").permission, Permission::kPublic);
+  EXPECT_EQ(seen.data.at("Badge").permission, Permission::Public);
   EXPECT_TRUE(expect<GetUserDataAnswer>(call(bob, GetUserDataRequest{ann.player_id, {"GameData"}}))
                   .data.empty());
 
   EXPECT_EQ(expect_error(call(bob, GetUserDataRequest{"FFFFFFFFFFFFFFFF", {}})).code,
-            ErrorCode::kAccountNotFound);
+            ErrorCode::AccountNotFound);
   // Players of another title are out of reach as well.
   const auto stranger = login("ann", "other");
   EXPECT_EQ(expect_error(call(stranger, GetUserDataRequest{ann.player_id, {}})).code,
-            ErrorCode::kAccountNotFound);
+            ErrorCode::AccountNotFound);
 }
 
 TEST_F(ServiceTest, UserDataLimitsAreRefusedWithClearErrors) {
@@ -250,21 +250,21 @@ TEST_F(ServiceTest, UserDataLimitsAreRefusedWithClearErrors) {
   const Case cases[] = {
       {"key too long",
        {{{std::string(limits.max_user_data_key_length + 1, 'k'), "v"}}, {}},
-       ErrorCode::kLimitExceeded,
+       ErrorCode::LimitExceeded,
        "at most 64"},
       {"removed key too long",
        {{}, {std::string(limits.max_user_data_key_length + 1, 'k')}},
-       ErrorCode::kLimitExceeded,
+       ErrorCode::LimitExceeded,
        "at most 64"},
       {"value too large",
        {{{"GameData", std::string(limits.max_user_data_value_bytes + 1, 'v')}}, {}},
-       ErrorCode::kLimitExceeded,
+       ErrorCode::LimitExceeded,
        "at most 65536"},
-      {"too many keys", {too_many, {}}, ErrorCode::kLimitExceeded, "at most 10 keys"},
-      {"empty key", {{{"", "v"}}, {}}, ErrorCode::kInvalidRequest, "User data key"},
-      {"control character in key", {{{"a\nb", "v"}}, {}}, ErrorCode::kInvalidRequest, "control"},
-      {"value not UTF-8", {{{"GameData", "\xC3"}}, {}}, ErrorCode::kInvalidRequest, "UTF-8"},
-      {"set and removed", {{{"A", "v"}}, {"A"}}, ErrorCode::kInvalidRequest, "both"},
+      {"too many keys", {too_many, {}}, ErrorCode::LimitExceeded, "at most 10 keys"},
+      {"empty key", {{{"", "v"}}, {}}, ErrorCode::InvalidRequest, "User data key"},
+      {"control character in key", {{{"a\nb", "v"}}, {}}, ErrorCode::InvalidRequest, "control"},
+      {"value not UTF-8", {{{"GameData", "\xC3"}}, {}}, ErrorCode::InvalidRequest, "UTF-8"},
+      {"set and removed", {{{"A", "v"}}, {"A"}}, ErrorCode::InvalidRequest, "both"},
   };
   for (const auto& c : cases) {
     const auto error = expect_error(call(ann, c.request));
@@ -289,11 +289,11 @@ TEST_F(ServiceTest, StatisticUpdatesAreChecked) {
     ErrorCode code;
   };
   const Case cases[] = {
-      {"empty", {}, ErrorCode::kInvalidRequest},
-      {"version 1", {{{"TotalScore", 5, 1}}}, ErrorCode::kInvalidRequest},
-      {"no name", {{{"", 5, 0}}}, ErrorCode::kInvalidRequest},
-      {"name too long", {{{std::string(51, 's'), 5, 0}}}, ErrorCode::kInvalidRequest},
-      {"too many", {std::vector<StatisticUpdate>(11, {"S", 1, 0})}, ErrorCode::kLimitExceeded},
+      {"empty", {}, ErrorCode::InvalidRequest},
+      {"version 1", {{{"TotalScore", 5, 1}}}, ErrorCode::InvalidRequest},
+      {"no name", {{{"", 5, 0}}}, ErrorCode::InvalidRequest},
+      {"name too long", {{{std::string(51, 's'), 5, 0}}}, ErrorCode::InvalidRequest},
+      {"too many", {std::vector<StatisticUpdate>(11, {"S", 1, 0})}, ErrorCode::LimitExceeded},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(expect_error(call(ann, c.request)).code, c.code) << c.name;
@@ -352,7 +352,7 @@ TEST_F(ServiceTest, LeaderboardPagesFromAStartPosition) {
 
   for (auto [start, max] : {std::pair{0, 101}, {0, 0}, {-1, 10}}) {
     EXPECT_EQ(expect_error(call(me, GetLeaderboardRequest{"TotalScore", start, max})).code,
-              ErrorCode::kInvalidRequest)
+              ErrorCode::InvalidRequest)
         << start << " " << max;
   }
 }
@@ -389,7 +389,7 @@ TEST_F(ServiceTest, AStatisticNoOneHasPostedAnswersWithNoListAtAll) {
 
 TEST(ServiceAggregation, AStatisticKeepsTheLastOrTheLargestValueAsItsTitleSays) {
   Service service(
-      Config{":memory:", {{"creak", {}, {{"TotalScore", Aggregation::kMax}}}, {"other", {}}}, {}});
+      Config{":memory:", {{"creak", {}, {{"TotalScore", Aggregation::Max}}}, {"other", {}}}, {}});
   auto login = [&](const std::string& title) {
     return std::get<LoginAnswer>(
         service.handle({"", LoginWithCustomIdRequest{title, "ann", true}}));
@@ -427,7 +427,7 @@ TEST_F(ServiceTest, OldestSessionOfAPlayerLapses) {
   for (std::size_t i = 0; i < Limits{}.max_sessions_per_player - 1; ++i) login("ann");
   EXPECT_FALSE(std::holds_alternative<Error>(call(first, GetUserDataRequest{})));
   const auto latest = login("ann");
-  EXPECT_EQ(expect_error(call(first, GetUserDataRequest{})).code, ErrorCode::kNotLoggedIn);
+  EXPECT_EQ(expect_error(call(first, GetUserDataRequest{})).code, ErrorCode::NotLoggedIn);
   EXPECT_FALSE(std::holds_alternative<Error>(call(latest, GetUserDataRequest{})));
 }
 
@@ -463,7 +463,7 @@ TEST_F(ServiceTest, AccountsAndDataOutliveTheProcess) {
   {
     Service service(config(path));
     EXPECT_EQ(expect_error(service.handle({old_ticket, GetUserDataRequest{}})).code,
-              ErrorCode::kNotLoggedIn);
+              ErrorCode::NotLoggedIn);
     const auto ann =
         expect<LoginAnswer>(service.handle({"", LoginWithCustomIdRequest{"creak", "ann", false}}));
     EXPECT_EQ(ann.player_id, player_id);

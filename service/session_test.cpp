@@ -95,7 +95,7 @@ TEST(SessionTicket, ExpiresAfterItsLifetimeAndIsRenewedBeforeThen) {
 
   clock.at += 23h;  // the first ticket is 24 h 1 min old, the renewed one 23 h
   const Error expired = expect_error(service.handle({first, GetUserDataRequest{}}));
-  EXPECT_EQ(expired.code, ErrorCode::kNotLoggedIn);
+  EXPECT_EQ(expired.code, ErrorCode::NotLoggedIn);
   EXPECT_EQ(expired.message, "The session ticket has expired; log in again");
   EXPECT_FALSE(service.renew_ticket(first)) << "an expired ticket is not renewed";
   EXPECT_TRUE(accepted(service, *renewed));
@@ -136,7 +136,7 @@ TEST(SessionTicket, ForgedTicketsAreRefused) {
       foreign.substr(0, foreign.find('.')) + ticket.substr(ticket.find('.'));
   for (const std::string& bad : {flipped, spliced, foreign, std::string("x.y"), std::string()}) {
     EXPECT_EQ(expect_error(service.handle({bad, GetUserDataRequest{}})).code,
-              ErrorCode::kNotLoggedIn)
+              ErrorCode::NotLoggedIn)
         << bad;
   }
   EXPECT_TRUE(accepted(service, ticket));
@@ -234,7 +234,7 @@ TEST(Quota, AccountsCreatedPerAddressPerHour) {
   login(service, "a2", true, "192.0.2.1");
   const Error refused = expect_error(
       service.handle({"", LoginWithCustomIdRequest{"creak", "a3", true}, "192.0.2.1"}));
-  EXPECT_EQ(refused.code, ErrorCode::kLimitExceeded);
+  EXPECT_EQ(refused.code, ErrorCode::LimitExceeded);
   EXPECT_EQ(refused.message,
             "Too many accounts were created from this address in the last hour; at most 2 are"
             " allowed");
@@ -261,7 +261,7 @@ TEST(Quota, UserDataKeysAndBytesPerPlayer) {
   expect<UpdateUserDataAnswer>(update({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
 
   Error error = expect_error(update({{"d", "4"}}));
-  EXPECT_EQ(error.code, ErrorCode::kLimitExceeded);
+  EXPECT_EQ(error.code, ErrorCode::LimitExceeded);
   EXPECT_EQ(error.message, "A player may keep at most 3 user data keys; this update would make 4");
   // Replacing and removing within the quota is fine, and so is a new key in place of one removed.
   expect<UpdateUserDataAnswer>(update({{"a", "11"}}));
@@ -273,7 +273,7 @@ TEST(Quota, UserDataKeysAndBytesPerPlayer) {
             "A player may keep at most 100 bytes of user data; this update would make 101");
   expect<UpdateUserDataAnswer>(update({{"b", std::string(94, 'x')}}));  // exactly 100
   // Text counts in bytes: two characters of two bytes each make 1 + 4 + 95 + 2 = 102.
-  EXPECT_EQ(expect_error(update({{"a", "\xC3\xA9\xC3\xA9"}})).code, ErrorCode::kLimitExceeded);
+  EXPECT_EQ(expect_error(update({{"a", "\xC3\xA9\xC3\xA9"}})).code, ErrorCode::LimitExceeded);
 
   // Nothing of a refused update is kept.
   const auto data = expect<GetUserDataAnswer>(service.handle({ticket, GetUserDataRequest{}}));

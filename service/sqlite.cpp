@@ -137,7 +137,7 @@ std::int64_t Database::query_int(std::string_view sql) {
 }
 
 Transaction::Transaction(Database& db, TransactionMode mode) : db_(db) {
-  db_.exec(mode == TransactionMode::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.exec(mode == TransactionMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {

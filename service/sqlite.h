@@ -82,7 +82,7 @@ class Database {
 };
 
 // IMMEDIATE takes the write lock at the start, so a writer never fails half-way on a busy upgrade.
-enum class TransactionMode { kDeferred, kImmediate };
+enum class TransactionMode { Deferred, Immediate };
 
 class Transaction {
  public:

@@ -225,7 +225,7 @@ int run_desktop(const DesktopOptions& options, const engine::sim::Hooks& hooks) 
   if (auto device = OpenAlAudioDevice::open(error)) {
     sound = device.get();
     start_sound(world, run.build, *device);
-    engine::audio(world).set_device(std::move(device));
+    engine::audio_system(world).set_device(std::move(device));
   } else {
     say(error + "; the game runs silent");
   }

@@ -39,7 +39,7 @@ class TempDir {
 };
 
 service::Config config(const std::string& database = ":memory:") {
-  return {database, {{"CREAK", {}, {{"TotalScore", service::Aggregation::kMax}}}}, {}};
+  return {database, {{"CREAK", {}, {{"TotalScore", service::Aggregation::Max}}}}, {}};
 }
 
 // A real server core on a loopback port, spoken to in raw HTTP.

@@ -228,7 +228,7 @@ void start() {
   if (auto device = platform::OpenAlAudioDevice::open(error)) {
     app.sound = device.get();
     start_sound(world, run.build, *device);
-    engine::audio(world).set_device(std::move(device));
+    engine::audio_system(world).set_device(std::move(device));
   } else {
     say(error + "; the game runs silent");
   }

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/animation/animator.h"
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 #include "engine/render/render_system.h"
 
 using namespace engine;
@@ -58,8 +58,8 @@ struct Listener : Behaviour {
 class AnimationPoseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_animation_types(types());
-    register_render_types(types());
+    animation::register_types(types());
+    render::register_types(types());
     types().add<Listener>("AnimationPoseTest.Listener");
     // Steps of a quarter second add up exactly.
     world.set_clock(std::make_unique<FixedStepClock>(0.25));

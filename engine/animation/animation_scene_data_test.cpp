@@ -6,8 +6,8 @@
 
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/animator.h"
-#include "engine/animation/register_animation_types.h"
-#include "engine/render/register_render_types.h"
+#include "engine/animation/register_types.h"
+#include "engine/render/register_types.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_test_support.h"
 
@@ -19,8 +19,8 @@ class AnimationSceneData : public scene_test::SceneDataTest {
  protected:
   void SetUp() override {
     scene_test::register_types();
-    register_animation_types(types());
-    register_render_types(types());
+    animation::register_types(types());
+    render::register_types(types());
   }
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -44,7 +44,7 @@ struct EventReceiver : Behaviour {
 class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_animation_types(types());
+    animation::register_types(types());
     types().add<EventReceiver>("AnimatorTest.EventReceiver");
     // A chaser's controller: every trigger leads to its state from anywhere; the attack plays
     // once and falls back to running.

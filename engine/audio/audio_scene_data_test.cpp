@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/scene/scene_test_support.h"
 
 using namespace engine;
@@ -15,7 +15,7 @@ namespace {
 
 class AudioSceneData : public scene_test::SceneDataTest {
  protected:
-  void SetUp() override { register_audio_types(types()); }
+  void SetUp() override { audio::register_types(types()); }
 };
 
 TEST_F(AudioSceneData, SourcesPlayTheSharedClipsTheyName) {
@@ -33,14 +33,14 @@ TEST_F(AudioSceneData, SourcesPlayTheSharedClipsTheyName) {
   auto* alarm = world_.find("Camera Head")->get_component<AudioSource>();
   EXPECT_TRUE(alarm->is_playing());
   EXPECT_EQ(alarm->volume(), 1.0f);
-  EXPECT_EQ(audio(world_).null_device()->events().back(),
+  EXPECT_EQ(audio_system(world_).null_device()->events().back(),
             (AudioEvent{AudioEventKind::Play, "Camera Head", "Alarm", true, 1.0f, 0}));
   auto* steps = world_.find("Player")->get_component<AudioSource>();
   EXPECT_EQ(steps->source_name(), "steps");
   EXPECT_DOUBLE_EQ(steps->clip()->duration(), 1.0);
   steps->play();
   EXPECT_FALSE(steps->is_playing());  // switched off in the data
-  EXPECT_NE(audio(world_).listener(), nullptr);
+  EXPECT_NE(audio_system(world_).listener(), nullptr);
 }
 
 TEST_F(AudioSceneData, UnknownClipsAndFieldsAreReported) {

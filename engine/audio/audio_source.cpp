@@ -64,7 +64,7 @@ AudioDevice* AudioSource::device() const {
   if (!enabled() || !game_object().active_in_hierarchy() || game_object().is_destroy_pending())
     return nullptr;
   auto* self = const_cast<AudioSource*>(this);
-  if (!system_) audio(game_object().world()).add(*self);
+  if (!system_) audio_system(game_object().world()).add(*self);
   return &system_->device();
 }
 
@@ -171,7 +171,7 @@ void AudioSource::forget_voices() {
 }
 
 void AudioSource::engine_enabled() {
-  if (!system_) audio(game_object().world()).add(*this);
+  if (!system_) audio_system(game_object().world()).add(*this);
   if (play_on_awake_) play();
 }
 
@@ -203,7 +203,7 @@ AudioListener::~AudioListener() {
   if (system_) system_->remove(*this);
 }
 
-void AudioListener::engine_enabled() { audio(game_object().world()).add(*this); }
+void AudioListener::engine_enabled() { audio_system(game_object().world()).add(*this); }
 
 void AudioListener::engine_disabled() {
   if (system_) system_->remove(*this);

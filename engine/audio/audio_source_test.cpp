@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/audio/audio_system.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/world.h"
 
 using namespace engine;
@@ -16,12 +16,12 @@ namespace {
 
 class AudioSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override { register_audio_types(types()); }
+  void SetUp() override { audio::register_types(types()); }
 
   AudioSource& source(const char* name = "Speaker") {
     return world.create_object(name).add_component<AudioSource>();
   }
-  NullAudioDevice& device() { return *audio(world).null_device(); }
+  NullAudioDevice& device() { return *audio_system(world).null_device(); }
   std::vector<AudioEventKind> kinds() {
     std::vector<AudioEventKind> out;
     for (auto& e : device().events()) out.push_back(e.kind);
@@ -269,7 +269,7 @@ TEST_F(AudioSourceTest, ListenerAndPositionedVoicesFollowTheirObjects) {
   s.set_clip(&music);
   s.play();
   s.transform().set_position({5, 0, 0});
-  audio(world).set_volume(0.5f);
+  audio_system(world).set_volume(0.5f);
   world.frame();
   EXPECT_EQ(device().listener().position, (Vec3{1, 2, 3}));
   EXPECT_EQ(device().listener().volume, 0.5f);
@@ -280,7 +280,7 @@ TEST_F(AudioSourceTest, InstallingAnotherDeviceStopsWhatPlayed) {
   AudioSource& s = source();
   s.set_clip(&music);
   s.play();
-  audio(world).set_device(std::make_unique<NullAudioDevice>());
+  audio_system(world).set_device(std::make_unique<NullAudioDevice>());
   EXPECT_FALSE(s.is_playing());
   s.play();
   EXPECT_TRUE(s.is_playing());
@@ -295,7 +295,7 @@ TEST_F(AudioSourceTest, DestroyedSourceGoesQuiet) {
   world.destroy(s.game_object());
   world.frame();
   EXPECT_EQ(device().sounding(), 0u);
-  EXPECT_TRUE(audio(world).sources().empty());
+  EXPECT_TRUE(audio_system(world).sources().empty());
 }
 
 }  // namespace

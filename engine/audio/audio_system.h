@@ -53,6 +53,6 @@ class AudioSystem final : public System {
 };
 
 // The world's audio system, created on first use.
-inline AudioSystem& audio(World& world) { return world.system<AudioSystem>(); }
+inline AudioSystem& audio_system(World& world) { return world.system<AudioSystem>(); }
 
 }  // namespace engine

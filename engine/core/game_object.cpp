@@ -48,20 +48,29 @@ void Transform::refresh_world() const {
   world_stale_ = false;
 }
 
-void Transform::changed() {
-  ++change_count_;
-  ++game_object().world_->transform_changes_;
-  bool was_stale = world_stale_;
+void Transform::became_stale() {
   world_stale_ = true;
-  if (was_stale) return;  // its descendants are stale already
+  if (watchers_ != 0 && !queued_) {
+    queued_ = true;
+    game_object().world_->moved_transforms_.push_back(id());
+  }
   for (auto& child : game_object().children_) child->transform().ancestor_changed();
 }
 
 void Transform::ancestor_changed() {
-  if (world_stale_) return;
-  world_stale_ = true;
+  if (world_stale_) return;  // and so are its descendants
   ++change_count_;
-  for (auto& child : game_object().children_) child->transform().ancestor_changed();
+  became_stale();
+}
+
+void Transform::add_watcher() {
+  // Worked out now: only a fresh placement lists itself when it goes stale.
+  (void)world();
+  ++watchers_;
+}
+
+void Transform::remove_watcher() {
+  if (watchers_ != 0) --watchers_;
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
@@ -163,8 +172,9 @@ int Transform::sibling_index() const {
 // ---- GameObject ---------------------------------------------------------------------------
 
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
-  transform_ = static_cast<Transform*>(
-      &attach(std::unique_ptr<Component>(new Transform()), types().find<Transform>()));
+  auto transform = std::unique_ptr<Component>(new Transform());
+  static_cast<Transform&>(*transform).world_changes_ = &world.transform_changes_;
+  transform_ = static_cast<Transform*>(&attach(std::move(transform), types().find<Transform>()));
 }
 
 GameObject::~GameObject() {

@@ -69,7 +69,10 @@ class Component : public Object {
 
 // Local position, rotation and scale under the parent. World placement is cached and worked
 // out again only after this transform or an ancestor changed; change_count() tells mirrors of
-// the placement (physics, batches) whether they have anything to redo.
+// the placement (physics, batches) whether they have anything to redo. A mirror that keeps
+// many placements watches the transforms it copies: a watched transform whose placement may
+// have moved is listed once in its world (World::take_moved_transforms), so the mirror visits
+// what moved instead of asking every transform.
 class Transform final : public Component {
  public:
   Vec3 local_position() const { return local_position_; }
@@ -78,8 +81,9 @@ class Transform final : public Component {
     changed();
   }
   Quat local_rotation() const { return local_rotation_; }
+  // Normalised on the way in, unless it is of unit length already (to float precision).
   void set_local_rotation(Quat q) {
-    local_rotation_ = q.normalized();
+    local_rotation_ = unit(q);
     changed();
   }
   Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
@@ -124,6 +128,11 @@ class Transform final : public Component {
   // Grows whenever the world placement may have moved: a change to this transform, to an
   // ancestor, or a new parent. Read it after reading the placement, and compare it later.
   std::uint64_t change_count() const { return change_count_; }
+  // A mirror of the placement starts or stops watching this transform (watchers are counted).
+  // Its moves are listed from the placement as it stands when the watch starts.
+  void add_watcher();
+  void remove_watcher();
+  bool watched() const { return watchers_ != 0; }
 
   Transform* parent() const;
   // Moves this object under `parent` (null: to the root of its scene). With
@@ -136,6 +145,8 @@ class Transform final : public Component {
   int sibling_index() const;
 
  private:
+  friend class World;
+  friend class GameObject;
   struct WorldPlacement {
     Mat4 matrix;
     Quat rotation;
@@ -148,9 +159,20 @@ class Transform final : public Component {
     return world_;
   }
   void refresh_world() const;
+  static Quat unit(Quat q) {
+    float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return n >= 1 - 2e-6f && n <= 1 + 2e-6f ? q : q.normalized();
+  }
   // This transform changed: its own count grows and it and its descendants recompute their
-  // placement when next read. A stale descendant already has a count newer than any reader's.
-  void changed();
+  // placement when next read. A stale transform has stale descendants, all with counts newer
+  // than any reader's, and is listed in its world already if it is watched: so a change to a
+  // stale transform only counts.
+  void changed() {
+    ++change_count_;
+    ++*world_changes_;
+    if (!world_stale_) became_stale();
+  }
+  void became_stale();
   void ancestor_changed();
 
   // What a change touches sits together, ahead of the cached placement.
@@ -158,7 +180,10 @@ class Transform final : public Component {
   Quat local_rotation_;
   Vec3 local_scale_ = Vec3::one();
   mutable bool world_stale_ = true;
+  bool queued_ = false;  // listed in the world's moved transforms
+  std::uint16_t watchers_ = 0;
   std::uint64_t change_count_ = 1;
+  std::uint64_t* world_changes_ = nullptr;  // the world's count of transform changes
   mutable WorldPlacement world_;
 };
 
@@ -289,51 +314,6 @@ T* GameObject::get_component_in_parent() const {
   for (const GameObject* go = this; go; go = go->parent_)
     if (auto* t = go->get_component<T>()) return t;
   return nullptr;
-}
-
-template <class T>
-TypeInfo& TypeRegistry::add(std::string name) {
-  if (auto it = by_type_.find(typeid(T)); it != by_type_.end()) return *it->second;
-  auto info = std::make_unique<TypeInfo>();
-  info->name = name;
-  info->cpp_type = typeid(T);
-  if constexpr (std::is_base_of_v<Component, T>) {
-    info->category = TypeCategory::Component;
-    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-      info->add_to = [](GameObject& go) -> Component* { return &go.add_component<T>(); };
-  } else if constexpr (std::is_base_of_v<Asset, T>) {
-    info->category = TypeCategory::Asset;
-    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-      info->create_asset = []() -> std::unique_ptr<Asset> {
-        auto asset = std::make_unique<T>();
-        asset->set_type(types().find<T>());
-        return asset;
-      };
-  } else {
-    info->category = TypeCategory::Struct;
-  }
-  if constexpr (std::is_base_of_v<Object, T>) {
-    info->from_object = [](Object* o) -> void* { return static_cast<T*>(o); };
-    info->is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
-  }
-  TypeInfo& ref = *info;
-  by_type_[typeid(T)] = info.get();
-  by_name_[name] = std::move(info);
-  if constexpr (detail::Described<T>) {
-    TypeBuilder<T> builder(*this, ref);
-    T::describe(builder);
-  }
-  return ref;
-}
-
-template <class E>
-EnumInfo& TypeRegistry::add_enum(std::string name, std::vector<std::pair<std::string, E>> values) {
-  auto info = std::make_unique<EnumInfo>();
-  info->name = std::move(name);
-  for (auto& [n, v] : values) info->values.emplace_back(n, static_cast<int>(v));
-  EnumInfo& ref = *info;
-  enums_[typeid(E)] = std::move(info);
-  return ref;
 }
 
 }  // namespace engine

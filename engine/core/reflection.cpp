@@ -1,6 +1,7 @@
 #include "engine/core/reflection.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/register_types.h"
 
 namespace engine {
 
@@ -105,7 +106,7 @@ std::vector<const TypeInfo*> TypeRegistry::all() const {
 TypeRegistry& types() {
   static TypeRegistry registry = [] {
     TypeRegistry r;
-    r.add<Transform>("Transform");
+    core::register_types(r);
     return r;
   }();
   return registry;

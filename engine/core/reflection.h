@@ -376,4 +376,65 @@ requires(std::is_class_v<S> && !std::is_base_of_v<Object, S> &&
   }
 };
 
+// ---- registering a type ------------------------------------------------------------------
+
+namespace detail {
+
+// Components and assets are only declared here; these are instantiated where the registered
+// type (and so its base) is complete.
+template <class T, class Owner>
+Component* add_component_to(Owner& go) {
+  return &go.template add_component<T>();
+}
+
+template <class T, class Base>
+std::unique_ptr<Base> create_asset() {
+  auto asset = std::make_unique<T>();
+  asset->set_type(types().find<T>());
+  return asset;
+}
+
+}  // namespace detail
+
+template <class T>
+TypeInfo& TypeRegistry::add(std::string name) {
+  if (auto it = by_type_.find(typeid(T)); it != by_type_.end()) return *it->second;
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->cpp_type = typeid(T);
+  if constexpr (std::is_base_of_v<Component, T>) {
+    info->category = TypeCategory::Component;
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info->add_to = &detail::add_component_to<T, GameObject>;
+  } else if constexpr (std::is_base_of_v<Asset, T>) {
+    info->category = TypeCategory::Asset;
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+      info->create_asset = &detail::create_asset<T, Asset>;
+  } else {
+    info->category = TypeCategory::Struct;
+  }
+  if constexpr (std::is_base_of_v<Object, T>) {
+    info->from_object = [](Object* o) -> void* { return static_cast<T*>(o); };
+    info->is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+  }
+  TypeInfo& ref = *info;
+  by_type_[typeid(T)] = info.get();
+  by_name_[name] = std::move(info);
+  if constexpr (detail::Described<T>) {
+    TypeBuilder<T> builder(*this, ref);
+    T::describe(builder);
+  }
+  return ref;
+}
+
+template <class E>
+EnumInfo& TypeRegistry::add_enum(std::string name, std::vector<std::pair<std::string, E>> values) {
+  auto info = std::make_unique<EnumInfo>();
+  info->name = std::move(name);
+  for (auto& [n, v] : values) info->values.emplace_back(n, static_cast<int>(v));
+  EnumInfo& ref = *info;
+  enums_[typeid(E)] = std::move(info);
+  return ref;
+}
+
 }  // namespace engine

@@ -112,5 +112,69 @@ TEST_F(TransformTest, StaleDescendantsComeOutRightAfterSeveralChanges) {
   EXPECT_NEAR(grandchild.position().z, -3, 1e-5f) << "no longer under the root";
 }
 
+// Which transforms the world lists as moved: watched ones whose placement may have changed,
+// each once, whatever moved them (themselves, an ancestor, a new parent), and never the
+// unwatched or the destroyed.
+TEST_F(TransformTest, WatchedTransformsThatMayHaveMovedAreListedOnce) {
+  Transform& root = make("root", nullptr, {0, 0, 0});    // not watched
+  Transform& mid = make("mid", &root, {1, 0, 0});        // not watched
+  Transform& leaf = make("leaf", &mid, {1, 0, 0});       // watched
+  Transform& other = make("other", nullptr, {5, 0, 0});  // watched
+  Transform& spare = make("spare", nullptr, {9, 0, 0});  // watched
+  for (Transform* t : {&leaf, &other, &spare}) t->add_watcher();
+  auto taken = [&] {
+    std::vector<std::string> names;
+    world_.take_moved_transforms([&](Transform& t) { names.push_back(t.game_object().name()); });
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(taken(), Names{}) << "watching lists nothing by itself";
+
+  other.set_local_position({6, 0, 0});
+  other.set_local_position({7, 0, 0});
+  (void)other.position();  // read between changes: still listed once
+  other.set_local_scale({2, 2, 2});
+  root.set_position({0, 1, 0});  // reaches the watched leaf through the unwatched mid
+  EXPECT_TRUE(world_.has_moved_transforms());
+  EXPECT_EQ(taken(), (Names{"other", "leaf"}));
+  EXPECT_FALSE(world_.has_moved_transforms());
+  EXPECT_EQ(taken(), Names{});
+
+  // Taking the list brings what it lists up to date, so the next move lists it again.
+  mid.set_local_position({2, 0, 0});
+  EXPECT_EQ(taken(), Names{"leaf"}) << "listed again after being taken";
+  (void)leaf.position();
+  spare.set_parent(&mid);
+  EXPECT_EQ(taken(), Names{"spare"});
+  (void)spare.position();
+  mid.set_local_rotation(Quat::euler(0, 90, 0));
+  EXPECT_EQ(taken(), (Names{"leaf", "spare"}));
+
+  // No longer watched, or destroyed before the list was taken: left out.
+  (void)other.position();
+  other.remove_watcher();
+  other.set_local_position({1, 1, 1});
+  (void)spare.position();
+  spare.set_local_position({3, 3, 3});
+  world_.destroy_immediate(spare.game_object());
+  EXPECT_EQ(taken(), Names{});
+}
+
+// A rotation is stored at unit length: normalised on the way in when it is not, as it is when
+// it is (no rounding of its own added).
+TEST_F(TransformTest, LocalRotationsAreKeptAtUnitLength) {
+  Transform& t = make("t", nullptr, {});
+  t.set_local_rotation({0, 0, 0, 2});
+  EXPECT_EQ(t.local_rotation(), Quat::identity());
+  t.set_local_rotation({0, 3, 0, 4});
+  EXPECT_NEAR(t.local_rotation().y, 0.6f, 1e-6f);
+  EXPECT_NEAR(t.local_rotation().w, 0.8f, 1e-6f);
+  const Quat q = Quat::euler(10, 20, 30);
+  t.set_local_rotation(q);
+  EXPECT_EQ(t.local_rotation(), q);
+  t.set_local_rotation({0, 0, 0, 0});  // no rotation at all: none
+  EXPECT_EQ(t.local_rotation(), Quat::identity());
+}
+
 }  // namespace
 }  // namespace engine

@@ -204,6 +204,12 @@ class World {
   // the world that saw the same counts has nothing to redo.
   std::uint64_t transform_change_count() const { return transform_changes_; }
   std::uint64_t hierarchy_change_count() const { return hierarchy_changes_; }
+  // Calls visit(Transform&) once for each watched transform whose placement may have moved
+  // since the last call (destroyed ones are skipped), with the placement worked out, and
+  // empties the list. Meant for the one mirror that watches transforms (physics).
+  template <class Visit>
+  void take_moved_transforms(Visit&& visit);
+  bool has_moved_transforms() const { return !moved_transforms_.empty(); }
 
  private:
   friend class GameObject;
@@ -260,6 +266,7 @@ class World {
   std::uint64_t order_counter_ = 0;
   std::uint64_t transform_changes_ = 0;
   std::uint64_t hierarchy_changes_ = 0;
+  std::vector<ObjectId> moved_transforms_;  // watched transforms gone stale, each listed once
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* active_scene_ = nullptr;
@@ -327,6 +334,20 @@ std::vector<T*> World::find_objects_of_type(bool include_inactive) const {
       },
       include_inactive);
   return out;
+}
+
+template <class Visit>
+void World::take_moved_transforms(Visit&& visit) {
+  // By index: a visit that moves a watched transform lists it again, and it is visited too.
+  for (std::size_t i = 0; i < moved_transforms_.size(); ++i) {
+    auto* t = static_cast<Transform*>(Object::find(moved_transforms_[i]));
+    if (!t) continue;
+    // Up to date again, so that its next move lists it again.
+    t->queued_ = false;
+    (void)t->world();
+    visit(*t);
+  }
+  moved_transforms_.clear();
 }
 
 template <class S>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nav/nav_system.h"
+#include "engine/nav/register_types.h"
 #include "engine/physics/physics_system.h"
 
 namespace engine {
@@ -81,7 +82,7 @@ TEST_F(NavAgentTest, WalksAroundTheWallAndStopsWithinItsStoppingDistance) {
   Vec3 target{5, 0, -1};
   ASSERT_TRUE(a.set_destination(target));
   EXPECT_TRUE(a.has_path());
-  EXPECT_EQ(a.path_status(), nav::PathStatus::kComplete);
+  EXPECT_EQ(a.path_status(), nav::PathStatus::Complete);
   EXPECT_GT(a.remaining_distance(), 14.0f);  // round the wall's end, not through it
   float max_speed = 0;
   run(
@@ -120,7 +121,7 @@ TEST_F(NavAgentTest, UnreachableDestinationEndsAtTheNearestReachablePlace) {
   NavMeshAgent& a = agent("walker", {2, 0, 0});
   world_.frame();
   ASSERT_TRUE(a.set_destination({6, 0, -6}));  // inside the sealed hut
-  EXPECT_EQ(a.path_status(), nav::PathStatus::kPartial);
+  EXPECT_EQ(a.path_status(), nav::PathStatus::Partial);
   run(
       20, [&] { return a.remaining_distance() == 0 && a.velocity().length() == 0; }, [] {});
   Vec3 p = a.transform().position();

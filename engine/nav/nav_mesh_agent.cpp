@@ -80,7 +80,7 @@ bool NavMeshAgent::set_destination(Vec3 target) {
   if (has_path_ && (target - destination_).length_squared() < 1e-6f) return true;
   destination_ = target;
   status_ = query_->find_path(at_.position, target, corners_);
-  has_path_ = status_ != nav::PathStatus::kFailed && !corners_.empty();
+  has_path_ = status_ != nav::PathStatus::Failed && !corners_.empty();
   next_corner_ = corners_.size() > 1 ? 1 : 0;
   replan_timer_ = 0;
   return has_path_;

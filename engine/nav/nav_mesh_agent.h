@@ -69,7 +69,7 @@ class NavMeshAgent : public Component {
   std::vector<Vec3> corners_;
   std::size_t next_corner_ = 0;
   bool has_path_ = false;
-  nav::PathStatus status_ = nav::PathStatus::kFailed;
+  nav::PathStatus status_ = nav::PathStatus::Failed;
   float current_speed_ = 0;
   Vec3 velocity_;
   float replan_timer_ = 0;

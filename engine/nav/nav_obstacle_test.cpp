@@ -68,7 +68,7 @@ TEST_F(NavObstacleTest, AShutLeafCutsTheRoomsApartAndDisablingItJoinsThemNextFra
   world_.frame();
   ASSERT_TRUE(surface_->is_baked());
   EXPECT_TRUE(obstacle_->is_baked_in());
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
 
   obstacle_->set_enabled(false);
   auto before = surface_->nav_mesh();
@@ -77,14 +77,14 @@ TEST_F(NavObstacleTest, AShutLeafCutsTheRoomsApartAndDisablingItJoinsThemNextFra
   world_.frame();
   run(NavObstacleSystem::kTakeInSeconds - 0.05);
   EXPECT_EQ(surface_->nav_mesh(), before);
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
   run(0.05);
   EXPECT_NE(surface_->nav_mesh(), before);
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Complete);
 
   // A disabled obstacle is no obstacle wherever it stands.
   run(1);
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Complete);
 }
 
 TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
@@ -92,7 +92,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
   open_leaf();
   world_.frame();
   run(0.3f);
-  ASSERT_EQ(west_to_east(), nav::PathStatus::kComplete);
+  ASSERT_EQ(west_to_east(), nav::PathStatus::Complete);
 
   // Enabled while it lies open along the wall: baked there, the doorway stays free.
   obstacle_->set_enabled(true);
@@ -101,7 +101,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
   run(0.3f);
   EXPECT_TRUE(obstacle_->is_baked_in());
   run(0.3f);
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Complete);
 
   // Swung shut over several frames: nothing is baked while it moves, then once it rests.
   auto before = surface_->nav_mesh();
@@ -113,7 +113,7 @@ TEST_F(NavObstacleTest, AnEnabledOrMovedObstacleIsBakedWhereItComesToRest) {
   run(0.7f);
   EXPECT_NE(surface_->nav_mesh(), before);
   EXPECT_TRUE(obstacle_->is_baked_in());
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
 
   // Standing on, it is not baked again.
   auto settled = surface_->nav_mesh();
@@ -128,13 +128,13 @@ TEST_F(NavObstacleTest, AnAgentHeadingThroughTheDoorwayIsHeldBackOnceTheLeafShut
   a.speed = 2;
   world_.frame();
   ASSERT_TRUE(a.set_destination({5, 0, 0}));
-  ASSERT_EQ(a.path_status(), nav::PathStatus::kComplete);
+  ASSERT_EQ(a.path_status(), nav::PathStatus::Complete);
   run(0.5f);
   close_leaf();
   obstacle_->set_enabled(true);
   run(8);
   EXPECT_LT(a.transform().position().x, 0.0f);
-  EXPECT_EQ(a.path_status(), nav::PathStatus::kPartial);
+  EXPECT_EQ(a.path_status(), nav::PathStatus::Partial);
 
   // Opened again, it goes through.
   obstacle_->set_enabled(false);
@@ -151,13 +151,13 @@ TEST_F(NavObstacleTest, ObstaclesCountOnlyForSurfacesOfTheirOwnPart) {
   for (const char* name : {"floor", "wall_n", "wall_s"})
     world_.find(name)->transform().set_parent(&surface_->game_object().transform());
   world_.frame();
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Complete);
   EXPECT_FALSE(obstacle_->is_baked_in());
 
   hinge_->transform().set_parent(&surface_->game_object().transform());
   surface_->bake();
   EXPECT_TRUE(obstacle_->is_baked_in());
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
 }
 
 TEST_F(NavObstacleTest, TheCollidersOfAnObstacleAreLeftToIt) {
@@ -169,10 +169,10 @@ TEST_F(NavObstacleTest, TheCollidersOfAnObstacleAreLeftToIt) {
   auto& obstacle = leaf.add_component<NavMeshObstacle>();
   obstacle.size = {0.05f, 2, 1.6f};
   world_.frame();
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kPartial);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Partial);
   obstacle.set_enabled(false);
   run(0.3f);
-  EXPECT_EQ(west_to_east(), nav::PathStatus::kComplete);
+  EXPECT_EQ(west_to_east(), nav::PathStatus::Complete);
 }
 
 }  // namespace

@@ -70,13 +70,4 @@ void NavSystem::separate() {
   }
 }
 
-namespace nav {
-
-void register_types(TypeRegistry& registry) {
-  registry.add<NavMeshSurface>("NavMeshSurface");
-  registry.add<NavMeshAgent>("NavMeshAgent");
-  registry.add<NavMeshObstacle>("NavMeshObstacle");
-}
-
-}  // namespace nav
 }  // namespace engine

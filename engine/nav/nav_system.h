@@ -37,9 +37,4 @@ class NavSystem final : public System {
   std::uint64_t generation_ = 1;
 };
 
-namespace nav {
-// Registers NavMeshSurface and NavMeshAgent for scene data.
-void register_types(TypeRegistry& registry);
-}  // namespace nav
-
 }  // namespace engine

@@ -41,14 +41,14 @@ PathStatus PathQuery::find_path(Vec3 start, Vec3 end, std::vector<Vec3>& corners
   corridor_.clear();
   const NavMesh& mesh = *mesh_;
   auto from = mesh.nearest(start);
-  if (!from) return PathStatus::kFailed;
+  if (!from) return PathStatus::Failed;
   int component = mesh.poly(from->poly).component;
-  PathStatus status = PathStatus::kComplete;
+  PathStatus status = PathStatus::Complete;
   auto to = mesh.nearest(end);
   if (!to || mesh.poly(to->poly).component != component) {
     // Cut off: head for the nearest place that can be reached.
     to = mesh.nearest(end, NavMesh::kUnlimited, component);
-    status = PathStatus::kPartial;
+    status = PathStatus::Partial;
   }
   if (from->poly == to->poly) {
     corridor_.push_back(from->poly);
@@ -59,7 +59,7 @@ PathStatus PathQuery::find_path(Vec3 start, Vec3 end, std::vector<Vec3>& corners
   if (!search(*from, *to)) {
     // Same component means connected; a failure here would be a broken mesh.
     corners.push_back(from->position);
-    return PathStatus::kPartial;
+    return PathStatus::Partial;
   }
   pull_string(from->position, to->position, corners);
   return status;

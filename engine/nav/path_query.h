@@ -12,9 +12,9 @@
 namespace engine::nav {
 
 enum class PathStatus {
-  kComplete,  // ends at the walkable point nearest the destination
-  kPartial,   // the destination is cut off; ends at the nearest point that can be reached
-  kFailed,    // the start is nowhere near the walkable area
+  Complete,  // ends at the walkable point nearest the destination
+  Partial,   // the destination is cut off; ends at the nearest point that can be reached
+  Failed,    // the start is nowhere near the walkable area
 };
 
 class PathQuery {

@@ -113,7 +113,7 @@ class PathQueryTest : public ::testing::Test {
 
 TEST_F(PathQueryTest, StraightAcrossOneRoom) {
   PathQuery q(mesh_);
-  EXPECT_EQ(q.find_path({1, 0, 8}, {8, 0, 11}, corners_), PathStatus::kComplete);
+  EXPECT_EQ(q.find_path({1, 0, 8}, {8, 0, 11}, corners_), PathStatus::Complete);
   ASSERT_EQ(corners_.size(), 2u);
   EXPECT_NEAR(path_length(corners_), distance(Vec3{1, 0, 8}, Vec3{8, 0, 11}), 1e-3f);
 }
@@ -121,7 +121,7 @@ TEST_F(PathQueryTest, StraightAcrossOneRoom) {
 TEST_F(PathQueryTest, WalksAroundTheTable) {
   PathQuery q(mesh_);
   Vec3 a{6, 0, 0.6f}, b{6, 0, 3.5f};  // on either side of the table
-  ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::Complete);
   EXPECT_GE(corners_.size(), 3u);
   expect_on_mesh(corners_);
   // Round one end of the table and its 0.3 m margin: x = 4.7 or 7.3, z from 0.7 to 2.8.
@@ -132,7 +132,7 @@ TEST_F(PathQueryTest, WalksAroundTheTable) {
 TEST_F(PathQueryTest, GoesThroughDoorsAndStaysOnTheMesh) {
   PathQuery q(mesh_);
   Vec3 a{2, 0, 2}, b{12, 0, 10};  // west wing south room to the east wing, past two doors
-  ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path(a, b, corners_), PathStatus::Complete);
   expect_on_mesh(corners_);
   // It must pass the doorway in the wall at x = 10.
   bool through_doorway = false;
@@ -158,10 +158,10 @@ TEST_F(PathQueryTest, RandomPathsAreValidAndNearlyShortest) {
     PathStatus status = q.find_path(a, b, corners_);
     SCOPED_TRACE(testing::Message() << "from " << a.x << "," << a.z << " to " << b.x << "," << b.z);
     if (grid < 0) {
-      EXPECT_EQ(status, PathStatus::kPartial);
+      EXPECT_EQ(status, PathStatus::Partial);
       continue;
     }
-    ASSERT_EQ(status, PathStatus::kComplete);
+    ASSERT_EQ(status, PathStatus::Complete);
     expect_on_mesh(corners_);
     float len = path_length(corners_);
     EXPECT_LE(len, grid * 1.02f + 0.3f);
@@ -174,7 +174,7 @@ TEST_F(PathQueryTest, UnreachableDestinationEndsAtTheNearestReachablePoint) {
   PathQuery q(mesh_);
   Vec3 inside{16, 0, 9.2f};  // in the sealed room, nearer its south wall
   ASSERT_TRUE(mesh_.is_walkable(inside));
-  ASSERT_EQ(q.find_path({12, 0, 3}, inside, corners_), PathStatus::kPartial);
+  ASSERT_EQ(q.find_path({12, 0, 3}, inside, corners_), PathStatus::Partial);
   expect_on_mesh(corners_);
   Vec3 end = corners_.back();
   // Just outside the sealed room's south wall (z = 8 - 0.1 - radius), straight below.
@@ -186,14 +186,14 @@ TEST_F(PathQueryTest, UnreachableDestinationEndsAtTheNearestReachablePoint) {
 TEST_F(PathQueryTest, DestinationsOffTheMesh) {
   PathQuery q(mesh_);
   // Too close to the table, and high above the floor: the nearest walkable point stands in.
-  ASSERT_EQ(q.find_path({2, 0, 2}, {6, 0, 0.9f}, corners_), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path({2, 0, 2}, {6, 0, 0.9f}, corners_), PathStatus::Complete);
   EXPECT_NEAR(corners_.back().z, 0.7f, 0.02f);
-  ASSERT_EQ(q.find_path({2, 0, 2}, {3, 1.5f, 3}, corners_), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path({2, 0, 2}, {3, 1.5f, 3}, corners_), PathStatus::Complete);
   EXPECT_NEAR(corners_.back().x, 3, 1e-3f);
   EXPECT_NEAR(corners_.back().y, 0, 1e-3f);
   // The table top is an island: standing next to the table and aiming on top of it is a
   // partial path.
-  EXPECT_EQ(q.find_path({6, 0, 3.5f}, {6, 0.8f, 1.7f}, corners_), PathStatus::kPartial);
+  EXPECT_EQ(q.find_path({6, 0, 3.5f}, {6, 0.8f, 1.7f}, corners_), PathStatus::Partial);
 }
 
 // A platform 1 m up, reached only by a ramp along its west side.
@@ -212,7 +212,7 @@ TEST(PathQueryLevels, UpARampToAPlatform) {
   NavMesh mesh = NavMesh::build(shapes, settings);
   PathQuery q(mesh);
   std::vector<Vec3> corners;
-  ASSERT_EQ(q.find_path({-6, 0, 6}, {5, 1, 0}, corners), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path({-6, 0, 6}, {5, 1, 0}, corners), PathStatus::Complete);
   EXPECT_NEAR(corners.back().y, 1, 0.02f);
   EXPECT_NEAR(corners.front().y, 0, 0.02f);
   // It goes up the ramp: some turn lies at the ramp's foot or on it, within its width.
@@ -222,7 +222,7 @@ TEST(PathQueryLevels, UpARampToAPlatform) {
   }
   EXPECT_TRUE(via_ramp);
   // From the south the platform's 1 m edge cannot be climbed: the path goes round.
-  ASSERT_EQ(q.find_path({5, 0, -7}, {5, 1, -3}, corners), PathStatus::kComplete);
+  ASSERT_EQ(q.find_path({5, 0, -7}, {5, 1, -3}, corners), PathStatus::Complete);
   float len = 0;
   for (std::size_t i = 1; i < corners.size(); ++i) len += distance(corners[i - 1], corners[i]);
   EXPECT_GT(len, 10);
@@ -231,7 +231,7 @@ TEST(PathQueryLevels, UpARampToAPlatform) {
 TEST_F(PathQueryTest, NoMeshFails) {
   NavMesh empty;
   PathQuery q(empty);
-  EXPECT_EQ(q.find_path({0, 0, 0}, {1, 0, 1}, corners_), PathStatus::kFailed);
+  EXPECT_EQ(q.find_path({0, 0, 0}, {1, 0, 1}, corners_), PathStatus::Failed);
   EXPECT_TRUE(corners_.empty());
 }
 

@@ -37,6 +37,39 @@ std::uint8_t CharacterController::move(Vec3 motion) {
   settings.skin_width = skin_width;
   settings.ignore = physics_id();
   // Colliders carried by the character (on its object or below) never block it.
+  refresh_carried(world, physics);
+  settings.also_ignore = carried_;
+  settings.was_grounded = is_grounded();
+  auto capsule = std::get<physics::Capsule>(world_shape());
+  physics::move_capsule(physics.collision_world(), capsule, motion, settings, scratch_, result_);
+  // Standing still (no motion, all of it blocked, or too little to change a coordinate) is no
+  // change to the transform.
+  const Vec3 from = transform().position();
+  const Vec3 to = from + result_.displacement;
+  if (to != from) {
+    transform().set_position(to);
+    physics.sync_collider(*this);
+  }
+  flags_ = result_.flags;
+  float dt = world.time().delta_time;
+  velocity_ = dt > 0 ? (to - from) / dt : Vec3{};
+  hits_.clear();
+  for (const physics::MoveContact& c : result_.contacts) {
+    if (Collider* other = physics.collider(c.collider)) {
+      hits_.push_back({other, c.point, c.normal, c.move_direction, c.move_length});
+    }
+  }
+  return flags_;
+}
+
+void CharacterController::refresh_carried(const World& world, const PhysicsSystem& physics) {
+  // The carried colliders change only when the hierarchy does or a collider joins or leaves
+  // physics (added, removed, enabled, disabled, its object activated or deactivated).
+  const std::uint64_t hierarchy = world.hierarchy_change_count();
+  const std::uint64_t membership = physics.membership_count();
+  if (carried_valid_ && hierarchy == carried_hierarchy_ && membership == carried_membership_) {
+    return;
+  }
   carried_.clear();
   auto gather = [&](auto& self, const GameObject& go) -> void {
     if (!go.active_in_hierarchy()) return;
@@ -49,22 +82,9 @@ std::uint8_t CharacterController::move(Vec3 motion) {
     for (const auto& child : go.children()) self(self, *child);
   };
   gather(gather, game_object());
-  settings.also_ignore = carried_;
-  settings.was_grounded = is_grounded();
-  auto capsule = std::get<physics::Capsule>(world_shape());
-  physics::move_capsule(physics.collision_world(), capsule, motion, settings, scratch_, result_);
-  transform().set_position(transform().position() + result_.displacement);
-  physics.sync_collider(*this);
-  flags_ = result_.flags;
-  float dt = world.time().delta_time;
-  velocity_ = dt > 0 ? result_.displacement / dt : Vec3{};
-  hits_.clear();
-  for (const physics::MoveContact& c : result_.contacts) {
-    if (Collider* other = physics.collider(c.collider)) {
-      hits_.push_back({other, c.point, c.normal, c.move_direction, c.move_length});
-    }
-  }
-  return flags_;
+  carried_valid_ = true;
+  carried_hierarchy_ = hierarchy;
+  carried_membership_ = membership;
 }
 
 bool CharacterController::simple_move(Vec3 speed) {

@@ -37,25 +37,31 @@ class CharacterController : public Collider {
   ShapeKey shape_key() const override { return {centre.x, centre.y, centre.z, radius, height}; }
 
   // Moves by `motion` (world units) against the solid colliders on every layer; returns the
-  // collision flags (physics::kCollidedSides, kCollidedAbove, kCollidedBelow).
+  // collision flags (physics::CollidedSides, CollidedAbove, CollidedBelow).
   std::uint8_t move(Vec3 motion);
   // Moves at `speed` (units per second, y ignored) for this frame with gravity; returns
   // whether it stands on the ground afterwards.
   bool simple_move(Vec3 speed);
 
-  bool is_grounded() const { return (flags_ & physics::kCollidedBelow) != 0; }
+  bool is_grounded() const { return (flags_ & physics::CollidedBelow) != 0; }
   std::uint8_t collision_flags() const { return flags_; }
   // Speed of the last move (its displacement over the frame time).
   Vec3 velocity() const { return velocity_; }
   const std::vector<ControllerHit>& hits() const { return hits_; }
 
  private:
-  std::uint8_t flags_ = physics::kCollidedNone;
+  void refresh_carried(const World& world, const PhysicsSystem& physics);
+
+  std::uint8_t flags_ = physics::CollidedNone;
   Vec3 velocity_;
   float fall_speed_ = 0;
   std::vector<ControllerHit> hits_;
-  // Kept between moves so a steady frame allocates nothing.
+  // Kept between moves so a steady frame allocates nothing. The carried colliders are
+  // gathered again only when the counts they were gathered at have moved.
   std::vector<physics::ColliderId> carried_;
+  std::uint64_t carried_hierarchy_ = 0;
+  std::uint64_t carried_membership_ = 0;
+  bool carried_valid_ = false;
   physics::MoveScratch scratch_;
   physics::MoveResult result_;
 };

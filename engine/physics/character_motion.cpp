@@ -7,7 +7,7 @@ namespace engine::physics {
 
 namespace {
 
-enum class Pass { kUp, kSide, kDown };
+enum class Pass { Up, Side, Down };
 
 // One move in three passes: lift by the step height, slide sideways, then come down by the
 // lift plus whatever the move asked for downwards. The lift lets the side pass clear anything
@@ -26,7 +26,7 @@ class Mover {
         result_(result) {
     candidates_.clear();
     result_.contacts.clear();
-    result_.flags = kCollidedNone;
+    result_.flags = CollidedNone;
     result_.displacement = {};
     gather(move_length_ + settings.step_offset);
   }
@@ -75,10 +75,10 @@ class Mover {
       if (report) record(hit_id, hit->point, n, classify(pass, n));
       stopped_on = n;
       remaining = remaining * (1 - hit->fraction);
-      if (pass != Pass::kSide) {
+      if (pass != Pass::Side) {
         // Coming down on walkable ground or going up into anything ends the pass; a surface too
         // steep to stand on lets the character slide down it.
-        if (pass == Pass::kUp || n.y >= cos_slope_) break;
+        if (pass == Pass::Up || n.y >= cos_slope_) break;
       } else if (n.y < cos_slope_) {
         // Walls and slopes too steep to climb only stop the horizontal part of the move.
         Vec3 flat{n.x, 0, n.z};
@@ -126,16 +126,16 @@ class Mover {
 
   CollisionFlags classify(Pass pass, Vec3 n) const {
     switch (pass) {
-      case Pass::kUp:
-        return kCollidedAbove;
-      case Pass::kDown:
-        return n.y > 0 ? kCollidedBelow : kCollidedSides;
-      case Pass::kSide:
+      case Pass::Up:
+        return CollidedAbove;
+      case Pass::Down:
+        return n.y > 0 ? CollidedBelow : CollidedSides;
+      case Pass::Side:
         break;
     }
-    if (n.y >= cos_slope_) return kCollidedBelow;
-    if (n.y <= -cos_slope_) return kCollidedAbove;
-    return kCollidedSides;
+    if (n.y >= cos_slope_) return CollidedBelow;
+    if (n.y <= -cos_slope_) return CollidedAbove;
+    return CollidedSides;
   }
 
   void record(ColliderId id, Vec3 point, Vec3 normal, CollisionFlags flag) {
@@ -170,16 +170,16 @@ void run(const CollisionWorld& world, const Capsule& start, Vec3 delta,
   float lifted = 0;
   if (lift > 0) {
     float before = m.capsule().a.y;
-    m.slide({0, lift, 0}, Pass::kUp, delta.y > 0);
+    m.slide({0, lift, 0}, Pass::Up, delta.y > 0);
     lifted = m.capsule().a.y - before;
   }
-  if (moves_sideways) m.slide(horizontal, Pass::kSide);
+  if (moves_sideways) m.slide(horizontal, Pass::Side);
   // Give back the part of the lift that was the step, plus any requested descent.
   float step_lifted = std::min(lifted, step);
   float descent = step_lifted + std::max(-delta.y, 0.0f);
   stepped_onto_steep = false;
   if (descent > 0) {
-    auto ground = m.slide({0, -descent, 0}, Pass::kDown);
+    auto ground = m.slide({0, -descent, 0}, Pass::Down);
     float cos_slope = std::cos(std::clamp(settings.slope_limit, 0.0f, 90.0f) * kDegToRad);
     stepped_onto_steep = step > 0 && ground && ground->y < cos_slope;
   }

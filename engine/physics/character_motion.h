@@ -13,10 +13,10 @@
 namespace engine::physics {
 
 enum CollisionFlags : std::uint8_t {
-  kCollidedNone = 0,
-  kCollidedSides = 1,
-  kCollidedAbove = 2,
-  kCollidedBelow = 4,
+  CollidedNone = 0,
+  CollidedSides = 1,
+  CollidedAbove = 2,
+  CollidedBelow = 4,
 };
 
 struct MoveSettings {
@@ -39,7 +39,7 @@ struct MoveContact {
 
 struct MoveResult {
   Vec3 displacement;  // how far the capsule actually went
-  std::uint8_t flags = kCollidedNone;
+  std::uint8_t flags = CollidedNone;
   // One entry per touched collider (its first contact), in the order they were met.
   std::vector<MoveContact> contacts;
 

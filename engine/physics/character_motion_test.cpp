@@ -47,8 +47,8 @@ TEST_F(CharacterMotionTest, FreeMoveGoesAllTheWay) {
   EXPECT_NEAR(r.displacement.z, 2, 1e-4f);
   EXPECT_NEAR(r.displacement.y, 0, 2e-3f);
   // Stepping logic comes back down onto the floor it started on.
-  EXPECT_TRUE(r.collided(kCollidedBelow));
-  EXPECT_FALSE(r.collided(kCollidedSides));
+  EXPECT_TRUE(r.collided(CollidedBelow));
+  EXPECT_FALSE(r.collided(CollidedSides));
 }
 
 TEST_F(CharacterMotionTest, SlidesAlongAWall) {
@@ -57,8 +57,8 @@ TEST_F(CharacterMotionTest, SlidesAlongAWall) {
   EXPECT_NEAR(r.displacement.x, 2 - kRadius - kSkin, 2e-3f);
   // Sliding keeps the whole of the move along the wall.
   EXPECT_NEAR(r.displacement.z, 3, 2e-3f);
-  EXPECT_TRUE(r.collided(kCollidedSides));
-  EXPECT_TRUE(r.collided(kCollidedBelow));
+  EXPECT_TRUE(r.collided(CollidedSides));
+  EXPECT_TRUE(r.collided(CollidedBelow));
   ASSERT_TRUE(touched(r, wall));
   const MoveContact& c = *std::find_if(r.contacts.begin(), r.contacts.end(),
                                        [&](const MoveContact& m) { return m.collider == wall; });
@@ -96,12 +96,12 @@ TEST_F(CharacterMotionTest, ClimbsStepsUpToTheStepOffset) {
     if (c.climbs) {
       EXPECT_NEAR(r.displacement.x, 2, 1e-3f);
       EXPECT_NEAR(r.displacement.y, c.height, 3e-3f);
-      EXPECT_TRUE(r.collided(kCollidedBelow));
+      EXPECT_TRUE(r.collided(CollidedBelow));
       EXPECT_TRUE(touched(r, step));
     } else {
       EXPECT_LT(r.displacement.x, 1.0f);
       EXPECT_LT(r.displacement.y, c.height * 0.75f);
-      EXPECT_TRUE(r.collided(kCollidedSides));
+      EXPECT_TRUE(r.collided(CollidedSides));
     }
     world_.remove(step);
   }
@@ -126,10 +126,10 @@ TEST_F(CharacterMotionTest, SlopeLimitDecidesWhatCanBeWalkedUp) {
     if (c.climbs) {
       EXPECT_GT(r.displacement.y, 0.3f);
       EXPECT_LT(r.displacement.y, (r.displacement.x - 0.5f) * t + 0.1f);
-      EXPECT_TRUE(r.collided(kCollidedBelow));
+      EXPECT_TRUE(r.collided(CollidedBelow));
     } else {
       EXPECT_LT(r.displacement.y, 0.05f);
-      EXPECT_TRUE(r.collided(kCollidedSides));
+      EXPECT_TRUE(r.collided(CollidedSides));
     }
     world_.remove(id);
   }
@@ -138,7 +138,7 @@ TEST_F(CharacterMotionTest, SlopeLimitDecidesWhatCanBeWalkedUp) {
 TEST_F(CharacterMotionTest, FallsAndLandsWithTheRightFlags) {
   auto fall = move(standing_at({0, 1, 0}), {0, -3, 0}, false);
   EXPECT_NEAR(fall.displacement.y, -1, 2e-3f);
-  EXPECT_EQ(fall.flags, kCollidedBelow);
+  EXPECT_EQ(fall.flags, CollidedBelow);
   ASSERT_EQ(fall.contacts.size(), 1u);
   EXPECT_EQ(fall.contacts[0].collider, floor_);
   EXPECT_NEAR(fall.contacts[0].move_length, 3, 1e-5f);
@@ -146,11 +146,11 @@ TEST_F(CharacterMotionTest, FallsAndLandsWithTheRightFlags) {
   ColliderId ceiling = world_.add(box_between({-5, 2.5f, -5}, {5, 3, 5}), 0, false);
   auto jump = move(standing_at({0, 0, 0}), {0, 2, 0});
   EXPECT_NEAR(jump.displacement.y, 0.48f, 2e-3f);  // up to the skin
-  EXPECT_EQ(jump.flags, kCollidedAbove);
+  EXPECT_EQ(jump.flags, CollidedAbove);
   EXPECT_TRUE(touched(jump, ceiling));
   // Walking under a low ceiling: the step lift bumps it, but that is not reported.
   auto walk = move(standing_at({0, 0.45f, 0}), {1, -0.01f, 0});
-  EXPECT_FALSE(walk.collided(kCollidedAbove));
+  EXPECT_FALSE(walk.collided(CollidedAbove));
   EXPECT_NEAR(walk.displacement.x, 1, 1e-3f);
 }
 

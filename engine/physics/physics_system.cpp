@@ -70,15 +70,14 @@ void PhysicsSystem::add(Collider& c) {
   int layer = c.game_object().layer();
   physics::ColliderId id = world_.add(c.world_shape(), layer, c.is_trigger);
   if (entries_.size() <= id) entries_.resize(id + 1);
-  entries_[id] = {&c,
-                  &c.transform(),
-                  next_sequence_++,
-                  body_of(c),
-                  c.transform().change_count(),
-                  c.shape_key(),
-                  layer,
-                  c.is_trigger};
+  Transform& t = c.transform();
+  physics::ColliderId& first = first_on(t);
+  entries_[id] = {&c,    &t,    next_sequence_++, body_of(c), t.change_count(), c.shape_key(),
+                  first, layer, c.is_trigger};
+  first = id;
+  t.add_watcher();
   c.id_ = id;
+  ++membership_changes_;
   // A controller carries the colliders below it.
   if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
 }
@@ -89,8 +88,19 @@ void PhysicsSystem::remove(Collider& c) {
   end_overlaps_of(id);
   std::erase_if(contacts_, [&](const Pair& p) { return p.a == id || p.b == id; });
   world_.remove(id);
+  // Off its transform's list.
+  Transform& t = c.transform();
+  for (physics::ColliderId* link = &first_on(t); *link != physics::kNoCollider;
+       link = &entries_[*link].next_on_transform) {
+    if (*link == id) {
+      *link = entries_[id].next_on_transform;
+      break;
+    }
+  }
+  t.remove_watcher();
   entries_[id] = {};
   c.id_ = physics::kNoCollider;
+  ++membership_changes_;
   if (dynamic_cast<const CharacterController*>(&c)) bodies_stale_ = true;
 }
 
@@ -103,13 +113,13 @@ void PhysicsSystem::end_overlaps_of(physics::ColliderId id) {
   }
   std::erase_if(triggers_, [&](const Pair& p) { return p.a == id || p.b == id; });
   for (Event& e : events_) {
-    if (!e.done && e.kind == EventKind::kExit && (e.pair.a == id || e.pair.b == id)) {
+    if (!e.done && e.kind == EventKind::Exit && (e.pair.a == id || e.pair.b == id)) {
       e.done = true;
       ended.push_back(e.pair);
     }
   }
   std::sort(ended.begin(), ended.end());
-  for (const Pair& p : ended) dispatch({EventKind::kExit, p});
+  for (const Pair& p : ended) dispatch({EventKind::Exit, p});
 }
 
 void PhysicsSystem::update_entry(physics::ColliderId id) {
@@ -123,6 +133,27 @@ void PhysicsSystem::update_entry(physics::ColliderId id) {
   world_.set_layer(id, e.layer);
   world_.set_trigger(id, e.trigger);
   ++shape_rebuilds_;
+}
+
+physics::ColliderId& PhysicsSystem::first_on(const Transform& t) {
+  const std::uint32_t index = t.id().index;
+  if (index >= transform_colliders_.size()) {
+    transform_colliders_.resize(std::max<std::size_t>(index + 1, transform_colliders_.size() * 2),
+                                physics::kNoCollider);
+  }
+  return transform_colliders_[index];
+}
+
+void PhysicsSystem::transform_moved(const Transform& t) {
+  const std::uint32_t index = t.id().index;
+  if (index >= transform_colliders_.size()) return;
+  const std::uint64_t count = t.change_count();
+  for (physics::ColliderId id = transform_colliders_[index]; id != physics::kNoCollider;) {
+    const Entry& e = entries_[id];
+    const physics::ColliderId next = e.next_on_transform;
+    if (e.transform_changes != count) update_entry(id);
+    id = next;
+  }
 }
 
 void PhysicsSystem::sync_collider(Collider& c) {
@@ -151,22 +182,21 @@ void PhysicsSystem::refresh_bodies_if_stale() {
 
 void PhysicsSystem::sync(bool full) {
   refresh_bodies_if_stale();
-  for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
-    const Entry& e = entries_[id];
-    if (!e.collider) continue;
-    bool stale = e.transform->change_count() != e.transform_changes;
-    if (!stale && full) {
+  if (world_ref_) world_ref_->take_moved_transforms([this](Transform& t) { transform_moved(t); });
+  if (full) {
+    // Collider fields and layers are plain data: a change to them is found by looking.
+    for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
+      const Entry& e = entries_[id];
+      if (!e.collider) continue;
       const Collider& c = *e.collider;
-      stale =
-          c.is_trigger != e.trigger || c.game_object().layer() != e.layer || c.shape_key() != e.key;
+      if (c.is_trigger != e.trigger || c.game_object().layer() != e.layer ||
+          c.shape_key() != e.key) {
+        update_entry(id);
+      }
     }
-    if (stale) update_entry(id);
   }
   world_.rebuild_if_worthwhile();
-  if (world_ref_) {
-    synced_transform_changes_ = world_ref_->transform_change_count();
-    if (full) synced_frame_ = world_ref_->time().frame_count;
-  }
+  if (world_ref_ && full) synced_frame_ = world_ref_->time().frame_count;
 }
 
 void PhysicsSystem::sync_transforms() { sync(true); }
@@ -175,7 +205,7 @@ void PhysicsSystem::sync_if_stale() {
   if (!world_ref_) return;
   if (synced_frame_ != world_ref_->time().frame_count) {
     sync(true);
-  } else if (synced_transform_changes_ != world_ref_->transform_change_count() || bodies_stale_ ||
+  } else if (world_ref_->has_moved_transforms() || bodies_stale_ ||
              synced_hierarchy_changes_ != world_ref_->hierarchy_change_count()) {
     sync(false);
   }
@@ -235,12 +265,12 @@ void PhysicsSystem::fixed_step(World& world) {
   const auto& new_pairs = scratch_triggers_;
   while (i < old_pairs.size() || j < new_pairs.size()) {
     if (j == new_pairs.size() || (i < old_pairs.size() && old_pairs[i] < new_pairs[j])) {
-      events_.push_back({EventKind::kExit, old_pairs[i++]});
+      events_.push_back({EventKind::Exit, old_pairs[i++]});
     } else if (i == old_pairs.size() || new_pairs[j] < old_pairs[i]) {
-      events_.push_back({EventKind::kEnter, new_pairs[j]});
-      events_.push_back({EventKind::kStay, new_pairs[j++]});
+      events_.push_back({EventKind::Enter, new_pairs[j]});
+      events_.push_back({EventKind::Stay, new_pairs[j++]});
     } else {
-      events_.push_back({EventKind::kStay, new_pairs[j++]});
+      events_.push_back({EventKind::Stay, new_pairs[j++]});
       ++i;
     }
   }
@@ -248,7 +278,7 @@ void PhysicsSystem::fixed_step(World& world) {
   for (const Pair& p : scratch_contacts_) {
     while (k < contacts_.size() && contacts_[k] < p) ++k;
     if (k == contacts_.size() || !(contacts_[k] == p)) {
-      events_.push_back({EventKind::kCollision, p});
+      events_.push_back({EventKind::Collision, p});
     }
   }
   std::swap(triggers_, scratch_triggers_);
@@ -276,7 +306,7 @@ void PhysicsSystem::dispatch(const Event& e) {
   Ref<Collider> b = entries_[e.pair.b].collider;
   World& world = a->game_object().world();
   Vec3 point, normal;
-  if (e.kind == EventKind::kCollision) {
+  if (e.kind == EventKind::Collision) {
     contact_between(world_.shape(e.pair.a), world_.shape(e.pair.b), point, normal);
   }
   // The callbacks go to every behaviour on the collider's object and, for a collider on a
@@ -301,16 +331,16 @@ void PhysicsSystem::dispatch(const Event& e) {
         if (!b || !other) continue;
         Collider& o = *other;
         switch (e.kind) {
-          case EventKind::kEnter:
+          case EventKind::Enter:
             world.guarded(b, "OnTriggerEnter", [&] { b->on_trigger_enter(o); });
             break;
-          case EventKind::kStay:
+          case EventKind::Stay:
             world.guarded(b, "OnTriggerStay", [&] { b->on_trigger_stay(o); });
             break;
-          case EventKind::kExit:
+          case EventKind::Exit:
             world.guarded(b, "OnTriggerExit", [&] { b->on_trigger_exit(o); });
             break;
-          case EventKind::kCollision: {
+          case EventKind::Collision: {
             Collision c{&o, o.attached_rigidbody(), point, flip ? -normal : normal};
             world.guarded(b, "OnCollisionEnter", [&] { b->on_collision_enter(c); });
             break;
@@ -384,15 +414,6 @@ std::uint32_t layer_mask(std::initializer_list<std::string_view> names) {
 std::uint32_t default_raycast_mask() {
   World* w = World::current();
   return w ? w->layers().default_raycast_mask() : kAllLayers;
-}
-
-void register_types(TypeRegistry& registry) {
-  registry.add<Collider>("Collider");
-  registry.add<BoxCollider>("BoxCollider");
-  registry.add<SphereCollider>("SphereCollider");
-  registry.add<CapsuleCollider>("CapsuleCollider");
-  registry.add<Rigidbody>("Rigidbody");
-  registry.add<CharacterController>("CharacterController");
 }
 
 }  // namespace physics

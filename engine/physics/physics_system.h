@@ -46,13 +46,17 @@ class PhysicsSystem final : public System {
 
   // Brings the shapes of colliders whose transform, fields or layer changed up to date; the
   // others are left alone. Each fixed step does it, and so does every query that follows a
-  // transform change, so code never needs to call it by hand.
+  // transform change, so code never needs to call it by hand. Moved transforms are learnt from
+  // the world's list of them, so a query after a move costs what the move touched.
   void sync_transforms();
   // Rebuilds one collider's shape now, whether or not it changed.
   void sync_collider(Collider& c);
   // How many times a collider's shape was rebuilt since the system began: what an untouched
   // level costs per step is visible here.
   std::uint64_t shape_rebuild_count() const { return shape_rebuilds_; }
+  // Grows whenever a collider joins or leaves: what caches of the registered colliders (a
+  // character controller's list of what it carries) compare against.
+  std::uint64_t membership_count() const { return membership_changes_; }
 
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
                                     std::uint32_t layer_mask, bool hit_triggers);
@@ -76,6 +80,8 @@ class PhysicsSystem final : public System {
     // What the shape in the collision world was built from.
     std::uint64_t transform_changes = 0;
     Collider::ShapeKey key{};
+    // The next collider on the same transform.
+    physics::ColliderId next_on_transform = physics::kNoCollider;
     int layer = 0;
     bool trigger = false;
   };
@@ -87,7 +93,7 @@ class PhysicsSystem final : public System {
     }
     bool operator==(const Pair& o) const { return first == o.first && second == o.second; }
   };
-  enum class EventKind { kExit, kEnter, kStay, kCollision };
+  enum class EventKind { Exit, Enter, Stay, Collision };
   struct Event {
     EventKind kind;
     Pair pair;
@@ -99,6 +105,9 @@ class PhysicsSystem final : public System {
   // Refreshes the colliders that move with `body` (after a kinematic move).
   void body_changed(Rigidbody* body, bool enabled);
   void update_entry(physics::ColliderId id);
+  // Rebuilds the colliders on `t` whose shape predates its latest change.
+  void transform_moved(const Transform& t);
+  physics::ColliderId& first_on(const Transform& t);
   // Full: also notices changed collider fields and layers (once per frame and per step);
   // otherwise only moved transforms are looked at.
   void sync(bool full);
@@ -115,9 +124,12 @@ class PhysicsSystem final : public System {
   std::vector<Entry> entries_;  // by ColliderId
   std::uint64_t next_sequence_ = 1;
   std::int64_t synced_frame_ = -1;
-  std::uint64_t synced_transform_changes_ = 0;
   std::uint64_t synced_hierarchy_changes_ = 0;
   std::uint64_t shape_rebuilds_ = 0;
+  std::uint64_t membership_changes_ = 0;
+  // By the transform's object index: the first of the colliders on it (a list through
+  // Entry::next_on_transform).
+  std::vector<physics::ColliderId> transform_colliders_;
   bool bodies_stale_ = false;
   std::vector<Ref<Behaviour>> callback_targets_;  // a stack: callbacks may dispatch again
   std::vector<Pair> triggers_, contacts_;
@@ -140,9 +152,6 @@ std::vector<Collider*> overlap_sphere(Vec3 centre, float radius,
 // Layer masks by the names in the world's layer table (unknown names add nothing).
 std::uint32_t layer_mask(std::initializer_list<std::string_view> names);
 std::uint32_t default_raycast_mask();
-
-// Registers the collider, body and controller types for scene data.
-void register_types(TypeRegistry& registry);
 
 }  // namespace physics
 }  // namespace engine

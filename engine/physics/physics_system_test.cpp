@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/physics/character_controller.h"
+#include "engine/physics/register_types.h"
 
 namespace engine {
 namespace {
@@ -197,6 +200,94 @@ TEST_F(PhysicsSystemTest, OnlyCollidersWhoseTransformsChangedAreRebuilt) {
   EXPECT_NEAR(hit->distance, 7.5f, 1e-4f);
 }
 
+// Queries made in the frame of a change, after the frame's sync, see every way a collider can
+// be moved or replaced, and rebuild only the shapes the change touched.
+TEST_F(PhysicsSystemTest, AQueryAfterAChangeInTheSameFrameSeesItAndRebuildsOnlyThat) {
+  GameObject& rig = world_.create_object("rig");  // no collider of its own
+  GameObject& arm = world_.create_object("arm", &rig.transform());
+  GameObject& hand = world_.create_object("hand", &arm.transform());
+  hand.transform().set_local_position({0, 0, 5});
+  hand.add_component<BoxCollider>();
+  hand.add_component<SphereCollider>().radius = 0.5f;  // two colliders on one transform
+  GameObject& crate = box("crate", {0, 0, -5}, {1, 1, 1});
+  for (int i = 0; i < 20; ++i) box("still" + std::to_string(i), {30, 0, 2.0f * i}, {1, 1, 1});
+  world_.frame();
+  const Vec3 origin{0, 0, 0};
+  auto first_hit = [&](Vec3 direction) {
+    auto hit = physics::raycast(origin, direction, 20);
+    return hit ? hit->game_object->name() + " " + std::to_string(std::lround(hit->distance * 10))
+               : std::string("nothing");
+  };
+  ASSERT_EQ(first_hit({0, 0, 1}), "hand 45");  // this frame's sync is done
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vec3 direction;
+    std::string expected;
+    std::uint64_t rebuilds;
+  };
+  const std::vector<Case> cases = {
+      {"the crate teleported",
+       [&] {
+         crate.transform().set_position({0, 5, 0});
+       },
+       {0, 1, 0},
+       "crate 45",
+       1},
+      {"moved, read, moved again",
+       [&] {
+         crate.transform().set_position({0, 8, 0});
+         (void)crate.transform().position();
+         crate.transform().set_position({0, 7, 0});
+       },
+       {0, 1, 0},
+       "crate 65",
+       1},
+      {"a grandparent without colliders turned",  // both colliders of the hand go with it
+       [&] { rig.transform().set_rotation(Quat::euler(0, 90, 0)); },
+       {1, 0, 0},
+       "hand 45",
+       2},
+      {"the middle moved while the hand was stale",
+       [&] {
+         arm.transform().set_local_position({0, 0, 1});
+         arm.transform().set_local_position({0, 0, 2});
+       },
+       {1, 0, 0},
+       "hand 65",
+       2},
+      {"one of the hand's colliders switched off, then the hand moved",
+       [&] {
+         hand.get_component<SphereCollider>()->set_enabled(false);
+         hand.transform().set_local_position({0, 0, 3});
+       },
+       {1, 0, 0},
+       "hand 45",
+       1},
+      {"the crate moved, then destroyed",
+       [&] {
+         crate.transform().set_position({9, 0, 0});
+         world_.destroy_immediate(crate);
+       },
+       {0, 1, 0},
+       "nothing",
+       0},
+      {"the hand reparented under the root, keeping its place",
+       [&] { hand.transform().set_parent(nullptr); },
+       {1, 0, 0},
+       "hand 45",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t before = physics().shape_rebuild_count();
+    c.change();
+    EXPECT_EQ(first_hit(c.direction), c.expected);
+    EXPECT_EQ(physics().shape_rebuild_count() - before, c.rebuilds);
+  }
+}
+
 // The body a collider moves with is cached; reparenting under a body or adding one changes it.
 TEST_F(PhysicsSystemTest, CachedBodiesFollowHierarchyAndComponentChanges) {
   box("zone", {0, 0, 0}, {1, 1, 1}, true).add_component<Recorder>();
@@ -352,7 +443,7 @@ TEST_F(CharacterControllerTest, SlidesAlongAWallAndStopsInTheCorner) {
   EXPECT_TRUE(cc_->is_grounded());
   // Diagonally into the east wall: x stops 0.5 + skin short of it, z keeps going.
   std::uint8_t flags = cc_->move({3, -0.01f, -3});
-  EXPECT_TRUE(flags & physics::kCollidedSides);
+  EXPECT_TRUE(flags & physics::CollidedSides);
   EXPECT_NEAR(t.position().x, 2 - 0.5f - 0.01f, 2e-3f);
   EXPECT_NEAR(t.position().z, -3, 2e-3f);
   bool touched_east = false;
@@ -379,6 +470,54 @@ TEST_F(CharacterControllerTest, WhatItCarriesDoesNotBlockIt) {
   world_.frame();
   EXPECT_EQ(events_of("player"),
             (std::vector<std::string>{"player enter zone @1", "player stay zone @1"}));
+}
+
+// Standing still, or pressing against a wall, changes nothing the transform's mirrors see.
+TEST_F(CharacterControllerTest, AMoveThatGoesNowhereLeavesTheTransformAlone) {
+  Transform& t = cc_->transform();
+  cc_->move({0, -0.1f, 0});
+  ASSERT_TRUE(cc_->is_grounded());
+  const std::uint64_t still = t.change_count();
+  const Vec3 at = t.position();
+  EXPECT_EQ(cc_->move({0, 0, 0}), physics::CollidedNone);
+  EXPECT_EQ(t.change_count(), still) << "no motion";
+  EXPECT_TRUE(cc_->move({0, -0.01f, 0}) & physics::CollidedBelow);
+  EXPECT_EQ(t.change_count(), still) << "pressed into the floor";
+  EXPECT_EQ(t.position(), at);
+  cc_->move({3, -0.01f, 0});  // up to the east wall
+  const std::uint64_t at_wall = t.change_count();
+  EXPECT_NE(at_wall, still);
+  EXPECT_TRUE(cc_->move({0.5f, -0.01f, 0}) & physics::CollidedSides);
+  EXPECT_EQ(t.change_count(), at_wall) << "walking into the wall";
+  EXPECT_EQ(cc_->velocity(), Vec3{});
+}
+
+// What the character carries is remembered between moves, and learnt again when the hierarchy
+// below it or the colliders on it change.
+TEST_F(CharacterControllerTest, WhatItCarriesIsLearntAgainAfterAHierarchyOrColliderChange) {
+  Transform& t = cc_->transform();
+  GameObject& crate = box("crate", {1.2f, 1, 0}, {0.4f, 0.4f, 0.4f});
+  cc_->move({1, -0.01f, 0});
+  EXPECT_NEAR(t.position().x, 0.49f, 2e-3f) << "stopped by the crate";
+
+  crate.transform().set_parent(&t);  // picked up: now it goes along
+  cc_->move({0.3f, -0.01f, 0});
+  EXPECT_NEAR(t.position().x, 0.79f, 2e-3f);
+  EXPECT_NEAR(crate.transform().position().x, 1.5f, 2e-3f);
+
+  crate.transform().set_parent(nullptr);  // put down right in front of it
+  cc_->move({0.3f, -0.01f, 0});
+  EXPECT_NEAR(t.position().x, 0.79f, 2e-3f) << "blocked by the crate again";
+
+  // A collider added on a child the character already had (no hierarchy change).
+  crate.set_active(false);
+  GameObject& hand = world_.create_object("hand", &t);
+  hand.transform().set_local_position({0.8f, 0, 0});
+  cc_->move({0, -0.01f, 0});
+  hand.add_component<BoxCollider>().size = {0.4f, 0.4f, 0.4f};
+  cc_->move({0.3f, -0.01f, 0});
+  EXPECT_NEAR(t.position().x, 1.09f, 2e-3f) << "its own hand does not block it";
+  for (const ControllerHit& h : cc_->hits()) EXPECT_NE(h.collider->game_object().name(), "hand");
 }
 
 TEST_F(CharacterControllerTest, CountsAsABodyForTriggersAndRays) {

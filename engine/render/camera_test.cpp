@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "engine/core/world.h"
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 
 using namespace engine;
 
@@ -23,7 +23,7 @@ void expect_near(Vec3 got, Vec3 want, float tol = kTol) {
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_render_types(types());
+    render::register_types(types());
     world.screen() = {800, 600};  // aspect 4:3
     cam = &world.create_object("Cam").add_component<Camera>();
     cam->set_fov(90);  // tan(45°) = 1: a point at depth d reaches the top edge at height d

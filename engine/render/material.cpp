@@ -77,6 +77,7 @@ std::unique_ptr<Material> Material::instantiate() const {
   copy->colors_ = colors_;
   copy->floats_ = floats_;
   copy->textures_ = textures_;
+  copy->instancing_ = instancing_;
   return copy;
 }
 
@@ -84,7 +85,8 @@ void Material::describe(TypeBuilder<Material>& t) {
   t.field("shader", &Material::shader_)
       .field("colors", &Material::colors_)
       .field("floats", &Material::floats_)
-      .field("textures", &Material::textures_);
+      .field("textures", &Material::textures_)
+      .field("instancing", &Material::instancing_);
 }
 
 }  // namespace engine

@@ -52,8 +52,18 @@ class Material : public Asset {
   const std::vector<MaterialTexture>& textures() const { return textures_; }
   const MaterialTexture* find_texture(std::string_view name) const;
   const MaterialTexture* base_map() const { return find_texture("_MainTex"); }
+  // "_BumpMap": heights (a recipe or a PNG) made into a normal map at load.
+  const MaterialTexture* normal_map() const { return find_texture("_BumpMap"); }
   // Adds the texture, or replaces the one of its name.
   void set_texture(MaterialTexture texture);
+
+  // Whether renderers that draw this material on the same mesh, and are not static, may be
+  // drawn together in one instanced call (on by default).
+  bool instancing() const { return instancing_; }
+  void set_instancing(bool on) {
+    instancing_ = on;
+    ++revision_;
+  }
 
   const std::vector<MaterialColor>& colors() const { return colors_; }
   const std::vector<MaterialFloat>& floats() const { return floats_; }
@@ -70,6 +80,7 @@ class Material : public Asset {
   std::vector<MaterialColor> colors_;
   std::vector<MaterialFloat> floats_;
   std::vector<MaterialTexture> textures_;
+  bool instancing_ = true;
   std::uint32_t revision_ = 0;
 };
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 
 using namespace engine;
 
@@ -14,7 +14,7 @@ constexpr Color kYellow{1, 0.9215686f, 0.01568627f, 1};
 
 class MaterialTest : public ::testing::Test {
  protected:
-  void SetUp() override { register_render_types(types()); }
+  void SetUp() override { render::register_types(types()); }
   World world;
 };
 

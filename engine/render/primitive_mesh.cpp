@@ -1,6 +1,7 @@
 #include "engine/render/primitive_mesh.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace engine {
 
@@ -35,6 +36,7 @@ class Builder {
   }
 
   MeshData finish() {
+    add_tangents();
     if (!mesh_.positions.empty()) {
       mesh_.bounds = {mesh_.positions[0], mesh_.positions[0]};
       for (Vec3 p : mesh_.positions) {
@@ -46,6 +48,42 @@ class Builder {
   }
 
  private:
+  // Each triangle's directions of growing u and v, summed at its corners, then made square to
+  // the normal (Gram-Schmidt); a corner no triangle gives a direction keeps one square to it.
+  void add_tangents() {
+    const auto& p = mesh_.positions;
+    const auto& uv = mesh_.uvs;
+    const auto& n = mesh_.normals;
+    std::vector<Vec3> tu(p.size()), tv(p.size());
+    const auto& idx = mesh_.indices;
+    for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+      std::uint32_t a = idx[t], b = idx[t + 1], c = idx[t + 2];
+      Vec3 e1 = p[b] - p[a], e2 = p[c] - p[a];
+      Vec2 d1 = uv[b] - uv[a], d2 = uv[c] - uv[a];
+      float det = d1.x * d2.y - d2.x * d1.y;
+      if (std::abs(det) < 1e-12f) continue;
+      float r = 1.0f / det;
+      Vec3 su = (e1 * d2.y - e2 * d1.y) * r;
+      Vec3 sv = (e2 * d1.x - e1 * d2.x) * r;
+      for (std::uint32_t i : {a, b, c}) {
+        tu[i] = tu[i] + su;
+        tv[i] = tv[i] + sv;
+      }
+    }
+    mesh_.tangents.resize(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      Vec3 t = tu[i] - n[i] * dot(n[i], tu[i]);
+      if (t.length_squared() < 1e-12f) {
+        // Any direction square to the normal.
+        Vec3 axis = std::abs(n[i].x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        t = axis - n[i] * dot(n[i], axis);
+      }
+      t = t.normalized();
+      float w = dot(cross(n[i], t), tv[i]) < 0 ? -1.0f : 1.0f;
+      mesh_.tangents[i] = {t.x, t.y, t.z, w};
+    }
+  }
+
   MeshData mesh_;
 };
 

@@ -30,6 +30,10 @@ struct MeshData {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
   std::vector<Vec2> uvs;
+  // Per vertex, the direction in which u grows, at right angles to the normal (xyz), and w the
+  // sign that makes w * cross(normal, tangent) the direction in which v grows: the frame a
+  // normal map's slopes are read in.
+  std::vector<Vec4> tangents;
   std::vector<std::uint32_t> indices;
   Bounds bounds;
 };

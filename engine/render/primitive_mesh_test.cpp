@@ -66,6 +66,37 @@ TEST_P(PrimitiveMesh, TrianglesFaceOutwards) {
   }
 }
 
+// The tangent frame is square to the normal, of unit length, and points where u grows on each
+// triangle (and w * cross(normal, tangent) where v grows), so a normal map's slopes come out
+// the right way round.
+TEST_P(PrimitiveMesh, TangentsFollowTheTextureCoordinates) {
+  const MeshData& m = primitive_mesh(GetParam().kind);
+  ASSERT_EQ(m.tangents.size(), m.positions.size());
+  for (std::size_t i = 0; i < m.tangents.size(); ++i) {
+    Vec3 t{m.tangents[i].x, m.tangents[i].y, m.tangents[i].z};
+    EXPECT_NEAR(t.length(), 1, 1e-4) << i;
+    EXPECT_NEAR(dot(t, m.normals[i]), 0, 1e-4) << i;
+    EXPECT_EQ(std::abs(m.tangents[i].w), 1) << i;
+  }
+  int checked = 0;
+  for (std::size_t k = 0; k + 2 < m.indices.size(); k += 3) {
+    std::uint32_t a = m.indices[k], b = m.indices[k + 1], c = m.indices[k + 2];
+    Vec3 e1 = m.positions[b] - m.positions[a], e2 = m.positions[c] - m.positions[a];
+    Vec2 d1 = m.uvs[b] - m.uvs[a], d2 = m.uvs[c] - m.uvs[a];
+    float det = d1.x * d2.y - d2.x * d1.y;
+    if (std::abs(det) < 1e-6f) continue;
+    Vec3 du = (e1 * d2.y - e2 * d1.y) * (1 / det), dv = (e2 * d1.x - e1 * d2.x) * (1 / det);
+    for (std::uint32_t i : {a, b, c}) {
+      Vec3 t{m.tangents[i].x, m.tangents[i].y, m.tangents[i].z};
+      Vec3 bt = cross(m.normals[i], t) * m.tangents[i].w;
+      EXPECT_GT(dot(t, du.normalized()), 0.5f) << "vertex " << i;
+      EXPECT_GT(dot(bt, dv.normalized()), 0.5f) << "vertex " << i;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_P(PrimitiveMesh, SolidsAreWatertightAndFlatMeshesOpen) {
   const MeshCase& c = GetParam();
   const MeshData& m = primitive_mesh(c.kind);

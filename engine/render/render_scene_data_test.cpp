@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_test_support.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 class RenderSceneData : public scene_test::SceneDataTest {
  protected:
-  void SetUp() override { register_render_types(types()); }
+  void SetUp() override { render::register_types(types()); }
 };
 
 TEST_F(RenderSceneData, SceneFilesDescribeEverythingARendererDraws) {
@@ -71,7 +71,8 @@ TEST_F(RenderSceneData, MaterialsCarryTextureRecipesAndRoomsComeFromTheScene) {
     {"type": "Material", "name": "Boards", "textures": [
       {"name": "_MainTex", "recipe": {"kind": "Planks", "color": "#6a4a30", "count": 6, "seed": 3},
        "tiling": [2, 3], "world_space": true},
-      {"name": "_Sign", "file": "textures/sign.png", "wrap": "Clamp"}]}]})");
+      {"name": "_Sign", "file": "textures/sign.png", "wrap": "Clamp"},
+      {"name": "_BumpMap", "recipe": {"kind": "Planks", "count": 6}, "strength": 2.5}]}]})");
   write("s.json", R"({"objects": [
     {"name": "Floor", "components": [
       {"type": "MeshRenderer", "mesh": "Plane", "material": "material:Boards", "rooms": ["Hall"]}]},
@@ -91,6 +92,9 @@ TEST_F(RenderSceneData, MaterialsCarryTextureRecipesAndRoomsComeFromTheScene) {
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->file, "textures/sign.png");
   EXPECT_EQ(sign->wrap, TextureWrap::Clamp);
+  ASSERT_NE(m->normal_map(), nullptr);
+  EXPECT_EQ(m->normal_map()->recipe.kind, TextureKind::Planks);
+  EXPECT_EQ(m->normal_map()->strength, 2.5f);
   auto* lamp = world_.find("Lamp")->get_component<Light>();
   EXPECT_TRUE(lamp->lights_rooms(floor->room_mask()));
   EXPECT_NE(floor->room_mask(), 0u);

@@ -58,7 +58,8 @@ void RenderSettings::describe(TypeBuilder<RenderSettings>& t) {
       .field("fog_start", &RenderSettings::fog_start_)
       .field("fog_end", &RenderSettings::fog_end_)
       .field("vignette", &RenderSettings::vignette_)
-      .field("grain", &RenderSettings::grain_);
+      .field("grain", &RenderSettings::grain_)
+      .field("shadow_distance", &RenderSettings::shadow_distance_);
 }
 
 }  // namespace engine

@@ -52,6 +52,11 @@ class RenderSettings final : public Component {
   float grain() const { return std::clamp(grain_, 0.0f, 1.0f); }
   void set_grain(float g) { grain_ = std::clamp(g, 0.0f, 1.0f); }
 
+  // How far from the camera a directional light's shadows reach (metres): its shadow map
+  // covers the view out to there, so a shorter distance gives sharper shadows.
+  float shadow_distance() const { return std::max(shadow_distance_, 1.0f); }
+  void set_shadow_distance(float d) { shadow_distance_ = std::max(d, 1.0f); }
+
   // The settings of the active scene, or else the first switched on anywhere; null if none.
   static RenderSettings* active();
   static RenderSettings* active(const World& world);
@@ -68,6 +73,7 @@ class RenderSettings final : public Component {
   float ambient_intensity_ = 1;
   float vignette_ = 0;
   float grain_ = 0;
+  float shadow_distance_ = 30;
   Ref<Light> sun_;
   bool fog_ = false;
   Color fog_color_{0.5f, 0.5f, 0.5f, 1};

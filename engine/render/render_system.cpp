@@ -89,6 +89,65 @@ bool outside_view(const Mat4& view_proj, const Bounds& bounds) {
   return outside(frustum_planes(view_proj), bounds);
 }
 
+Mat4 directional_shadow_matrix(const Light& light, const Camera& camera, const Bounds& casters,
+                               float distance, int map_size) {
+  const Mat4 light_view = Mat4::rotation(light.transform().rotation().inverse());
+  // The slice of the view from the near plane out to `distance`, as eight corners in the world.
+  const float near = camera.near_plane();
+  const float far = std::max(std::min(distance, camera.far_plane()), near + 0.01f);
+  const float tan_half = std::tan(camera.fov() * 0.5f * kDegToRad);
+  const float aspect = camera.aspect();
+  const Mat4 to_world = camera.view_matrix().inverse();
+  Vec3 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    float z = (i & 4) ? far : near;
+    float y = z * tan_half * ((i & 2) ? 1.0f : -1.0f);
+    float x = z * tan_half * aspect * ((i & 1) ? 1.0f : -1.0f);
+    corners[i] = light_view.transform_point(to_world.transform_point({x, y, z}));
+  }
+  // The ball round the slice: centred on the axis where its near and far rims are equally far
+  // (or at the far rim's centre when that is nearer), so its radius depends only on the lens.
+  const float rim2 = tan_half * tan_half * (1 + aspect * aspect);
+  float centre_z = std::clamp(0.5f * (far + near) * (1 + rim2), near, far);
+  const float radius =
+      std::sqrt(std::max((far - centre_z) * (far - centre_z) + far * far * rim2,
+                         (centre_z - near) * (centre_z - near) + near * near * rim2));
+  const Vec3 centre = light_view.transform_point(to_world.transform_point({0, 0, centre_z}));
+  // A texel of margin on each side, for the moves in whole texels.
+  const float texel = 2 * radius / static_cast<float>(std::max(map_size - 2, 1));
+
+  Bounds box = casters;
+  const bool have_casters = casters.min.x <= casters.max.x;
+  Bounds lit{corners[0], corners[0]};
+  for (const Vec3& c : corners) lit = {min(lit.min, c), max(lit.max, c)};
+  if (have_casters) box = casters.transformed(light_view);
+  float lo[2], hi[2];
+  for (int axis = 0; axis < 2; ++axis) {
+    const float c = centre[axis];
+    // Moved in whole texels.
+    const float snapped = std::floor(c / texel) * texel;
+    lo[axis] = snapped - radius - texel;
+    hi[axis] = snapped + radius + texel;
+    if (have_casters && box.max[axis] - box.min[axis] < hi[axis] - lo[axis]) {
+      lo[axis] = box.min[axis] - texel;
+      hi[axis] = box.max[axis] + texel;
+    }
+  }
+  // Nearer the light than the nearest caster, nothing throws a shadow.
+  float z_near = have_casters ? box.min.z : lit.min.z;
+  float z_far = have_casters ? std::max(lit.max.z, box.max.z) : lit.max.z;
+  z_near -= 0.5f;
+  z_far += 0.5f;
+  Mat4 ortho;
+  ortho.m[0][0] = 2 / (hi[0] - lo[0]);
+  ortho.m[1][1] = 2 / (hi[1] - lo[1]);
+  ortho.m[2][2] = 2 / (z_far - z_near);
+  ortho.m[3][0] = -(hi[0] + lo[0]) / (hi[0] - lo[0]);
+  ortho.m[3][1] = -(hi[1] + lo[1]) / (hi[1] - lo[1]);
+  ortho.m[3][2] = -(z_far + z_near) / (z_far - z_near);
+  return ortho * light_view;
+}
+
 bool RenderSystem::batched(const MeshRenderer& r) {
   const Material* m = r.drawn_material();
   return r.is_static() && !(m && m->color().a < 0.999f);
@@ -151,7 +210,13 @@ void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,
     const MeshData& mesh = primitive_mesh(r->mesh());
     const Mat4 model = r->model_matrix();
     const Mat4 inv = model.inverse();
-    const auto base = static_cast<std::uint32_t>(vertices.size() / 8);
+    const auto base = static_cast<std::uint32_t>(vertices.size() / kBatchVertexFloats);
+    // A mirroring transform turns the tangent frame's handedness over.
+    const float det =
+        model.m[0][0] * (model.m[1][1] * model.m[2][2] - model.m[2][1] * model.m[1][2]) -
+        model.m[1][0] * (model.m[0][1] * model.m[2][2] - model.m[2][1] * model.m[0][2]) +
+        model.m[2][0] * (model.m[0][1] * model.m[1][2] - model.m[1][1] * model.m[0][2]);
+    const float hand = det < 0 ? -1.0f : 1.0f;
     for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
       Vec3 p = model.transform_point(mesh.positions[i]);
       Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : Vec3{0, 1, 0};
@@ -161,7 +226,11 @@ void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,
               inv.m[2][0] * n.x + inv.m[2][1] * n.y + inv.m[2][2] * n.z};
       wn = wn.normalized();
       Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2{0, 0};
-      vertices.insert(vertices.end(), {p.x, p.y, p.z, wn.x, wn.y, wn.z, uv.x, uv.y});
+      Vec4 t = i < mesh.tangents.size() ? mesh.tangents[i] : Vec4{1, 0, 0, 1};
+      Vec3 wt = model.transform_vector({t.x, t.y, t.z});
+      wt = wt.length_squared() > 1e-20f ? wt.normalized() : Vec3{1, 0, 0};
+      vertices.insert(vertices.end(),
+                      {p.x, p.y, p.z, wn.x, wn.y, wn.z, uv.x, uv.y, wt.x, wt.y, wt.z, t.w * hand});
     }
     for (std::uint32_t index : mesh.indices) indices.push_back(base + index);
   }

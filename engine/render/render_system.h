@@ -54,13 +54,27 @@ struct StaticBatch {
   std::vector<const MeshRenderer*> members;  // in the order they were switched on
 };
 
-// The members' meshes in world space: position, normal and texture coordinates (8 floats a
-// vertex) and triangle indices into them.
+// Floats a vertex of a merged batch: position, normal, texture coordinates and tangent (xyz
+// and the handedness w, as in `MeshData::tangents`).
+inline constexpr int kBatchVertexFloats = 12;
+
+// The members' meshes in world space (`kBatchVertexFloats` a vertex) and triangle indices into
+// them.
 void merge_static_batch(const StaticBatch& batch, std::vector<float>& vertices,
                         std::vector<std::uint32_t>& indices);
 
 // Whether a world box lies wholly outside the volume of a view-projection matrix.
 bool outside_view(const Mat4& view_proj, const Bounds& bounds);
+
+// For a directional light's shadow map of `map_size` texels a side: world to the light's clip
+// space, a box along the light's direction over the part of `camera`'s view within `distance`
+// of it. Across the light, each side of the box spans the ball round that part of the view
+// (its size fixed by the camera's lens, its place moved in whole texels, so shadow edges hold
+// still while the camera turns and walks), or `casters` (the bounds of what throws shadows,
+// the house) where those are narrower. In depth it reaches from the casters nearest the light
+// to the farthest of the casters and the view. Depth -1 is towards the light.
+Mat4 directional_shadow_matrix(const Light& light, const Camera& camera, const Bounds& casters,
+                               float distance, int map_size);
 
 class RenderSystem final : public System {
  public:

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 
 using namespace engine;
 
@@ -15,7 +15,7 @@ namespace {
 class RenderSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_render_types(types());
+    render::register_types(types());
     world.screen() = {800, 600};
     cam = &world.create_object("Cam").add_component<Camera>();
     cam->set_clip_planes(0.3f, 100);
@@ -127,6 +127,75 @@ TEST_F(RenderSystemTest, ASpotLightsShadowProjectionCoversItsCone) {
   EXPECT_LT(ndc({1, 1.99f, 3}).z, -1);  // nearer than its near plane
 }
 
+TEST_F(RenderSystemTest, AMoonsShadowBoxHoldsTheViewAndTheCastersAndHoldsStillAsTheCameraTurns) {
+  auto& moon_go = world.create_object("Moon");
+  moon_go.transform().set_rotation(Quat::euler(40, 30, 0));
+  auto& moon = moon_go.add_component<Light>();
+  moon.set_light_type(LightType::Directional);
+  cam->transform().set_position({0, 1.6f, 0});
+  const Bounds house{{-20, 0, -20}, {20, 6, 20}};
+  auto ndc = [](const Mat4& m, Vec3 p) {
+    Vec4 c = m * Vec4{p.x, p.y, p.z, 1};
+    return Vec3{c.x / c.w, c.y / c.w, c.z / c.w};
+  };
+  auto inside = [&](const Mat4& m, Vec3 p) {
+    Vec3 q = ndc(m, p);
+    return std::abs(q.x) <= 1 && std::abs(q.y) <= 1 && std::abs(q.z) <= 1;
+  };
+  const float distance = 15;
+  Mat4 m = directional_shadow_matrix(moon, *cam, house, distance, 1024);
+  // What the camera sees within the distance is in the box; far beyond it, across, is not.
+  const Mat4 to_world = cam->view_matrix().inverse();
+  const float th = std::tan(cam->fov() * 0.5f * kDegToRad), a = cam->aspect();
+  for (float z : {0.3f, 5.0f, distance})
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) {
+        Vec3 p = to_world.transform_point({sx * z * th * a, sy * z * th, z});
+        if (p.y >= 0 && p.y <= 6) {
+          EXPECT_TRUE(inside(m, p)) << p.x << "," << p.y << "," << p.z;
+        }
+      }
+  EXPECT_FALSE(inside(m, {0, 1, 60}));
+  // Every corner of the house lies between the near side (towards the moon) and the far side,
+  // so a roof can shade a floor; a point straight out towards the moon is nearer than -1.
+  for (int i = 0; i < 8; ++i) {
+    Vec3 c{(i & 1) ? house.max.x : house.min.x, (i & 2) ? house.max.y : house.min.y,
+           (i & 4) ? house.max.z : house.min.z};
+    float z = ndc(m, c).z;
+    EXPECT_GE(z, -1) << i;
+    EXPECT_LE(z, 1) << i;
+  }
+  EXPECT_LT(ndc(m, Vec3{0, 2, 0} - moon.direction() * 60).z, -1);
+  // Turning the camera keeps the box's size: a world point keeps its place in the map to
+  // within the whole-texel moves (the edges do not crawl); a small house is covered exactly.
+  auto texel_of = [](const Mat4& mm, Vec3 p, float size) {
+    Vec4 c = mm * Vec4{p.x, p.y, p.z, 1};
+    return Vec2{(c.x * 0.5f + 0.5f) * size, (c.y * 0.5f + 0.5f) * size};
+  };
+  Vec2 before = texel_of(m, {1, 0, 4}, 1024);
+  cam->transform().set_rotation(Quat::euler(0, 7, 0));
+  Mat4 turned = directional_shadow_matrix(moon, *cam, house, distance, 1024);
+  Vec2 after = texel_of(turned, {1, 0, 4}, 1024);
+  float fx = (after.x - before.x) - std::round(after.x - before.x);
+  float fy = (after.y - before.y) - std::round(after.y - before.y);
+  EXPECT_NEAR(fx, 0, 0.02f);
+  EXPECT_NEAR(fy, 0, 0.02f);
+  EXPECT_NEAR(ndc(turned, {1, 0, 4}).x - ndc(turned, {2, 0, 4}).x,
+              ndc(m, {1, 0, 4}).x - ndc(m, {2, 0, 4}).x, 1e-4);
+  const Bounds shed{{-1, 0, 2}, {1, 2, 4}};
+  Mat4 small = directional_shadow_matrix(moon, *cam, shed, distance, 1024);
+  float lo = 1, hi = -1;
+  for (int i = 0; i < 8; ++i) {
+    Vec3 c{(i & 1) ? shed.max.x : shed.min.x, (i & 2) ? shed.max.y : shed.min.y,
+           (i & 4) ? shed.max.z : shed.min.z};
+    lo = std::min(lo, ndc(small, c).x);
+    hi = std::max(hi, ndc(small, c).x);
+  }
+  EXPECT_GT(hi - lo, 1.8f) << "the shed should fill the map across";
+  EXPECT_LE(hi, 1);
+  EXPECT_GE(lo, -1);
+}
+
 TEST_F(RenderSystemTest, ShadowCastersAreTheOpaqueCastersInTheLightsConeAndRooms) {
   auto& go = world.create_object("Bulb");
   go.transform().set_position({0, 4, 0});
@@ -190,14 +259,15 @@ TEST_F(RenderSystemTest, StaticRenderersOfOneMaterialRoomsAndCellShareABatch) {
   std::vector<std::uint32_t> indices;
   merge_static_batch(batches[0], vertices, indices);
   const MeshData& box = primitive_mesh(MeshKind::Box);
-  ASSERT_EQ(vertices.size(), box.positions.size() * 3 * 8);
+  ASSERT_EQ(vertices.size(), box.positions.size() * 3 * kBatchVertexFloats);
   ASSERT_EQ(indices.size(), box.indices.size() * 3);
   // B's vertices come second, in the world and stretched; its indices point at them.
   std::size_t v = box.positions.size();
-  EXPECT_NEAR(vertices[v * 8 + 0], 2 + box.positions[0].x, 1e-5);
-  EXPECT_NEAR(vertices[v * 8 + 1], 2 * box.positions[0].y, 1e-5);
+  EXPECT_NEAR(vertices[v * kBatchVertexFloats + 0], 2 + box.positions[0].x, 1e-5);
+  EXPECT_NEAR(vertices[v * kBatchVertexFloats + 1], 2 * box.positions[0].y, 1e-5);
   EXPECT_EQ(indices[box.indices.size()], v + box.indices[0]);
-  float nx = vertices[v * 8 + 3], ny = vertices[v * 8 + 4], nz = vertices[v * 8 + 5];
+  float nx = vertices[v * kBatchVertexFloats + 3], ny = vertices[v * kBatchVertexFloats + 4],
+        nz = vertices[v * kBatchVertexFloats + 5];
   EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1, 1e-4);
 
   // Switching a static renderer off makes them again.

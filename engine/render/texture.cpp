@@ -24,7 +24,8 @@ void MaterialTexture::describe(TypeBuilder<MaterialTexture>& t) {
       .field("tiling", &MaterialTexture::tiling)
       .field("offset", &MaterialTexture::offset)
       .field("wrap", &MaterialTexture::wrap)
-      .field("world_space", &MaterialTexture::world_space);
+      .field("world_space", &MaterialTexture::world_space)
+      .field("strength", &MaterialTexture::strength);
 }
 
 namespace {
@@ -183,6 +184,38 @@ bool generate_texture(const TextureRecipe& r, TexturePixels& out) {
   return true;
 }
 
+bool is_normal_map(const MaterialTexture& texture) { return texture.name == "_BumpMap"; }
+
+void height_to_normal_map(const TexturePixels& height, float strength, bool repeat,
+                          TexturePixels& out) {
+  const int w = height.width, h = height.height;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<std::size_t>(w) * h * 4, 255);
+  if (w <= 0 || h <= 0) return;
+  auto at = [&](int x, int y) {
+    x = repeat ? wrap_index(x, w) : std::clamp(x, 0, w - 1);
+    y = repeat ? wrap_index(y, h) : std::clamp(y, 0, h - 1);
+    const std::uint8_t* p = height.rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+    return (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+  };
+  // Central differences: the rise per pixel, scaled so that one sixteenth of the image is the
+  // unit of run.
+  const float kx = strength * static_cast<float>(w) / 16.0f * 0.5f;
+  const float ky = strength * static_cast<float>(h) / 16.0f * 0.5f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float dx = (at(x + 1, y) - at(x - 1, y)) * kx;
+      float dy = (at(x, y + 1) - at(x, y - 1)) * ky;
+      Vec3 n = Vec3{-dx, -dy, 1}.normalized();
+      std::uint8_t* p = out.rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      p[0] = to_byte(0.5f + 0.5f * n.x);
+      p[1] = to_byte(0.5f + 0.5f * n.y);
+      p[2] = to_byte(0.5f + 0.5f * n.z);
+      p[3] = 255;
+    }
+}
+
 std::uint64_t texture_key(const MaterialTexture& t) {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
@@ -192,6 +225,10 @@ std::uint64_t texture_key(const MaterialTexture& t) {
     return u;
   };
   mix(static_cast<std::uint64_t>(t.wrap));
+  if (is_normal_map(t)) {
+    mix(3);
+    mix(bits(t.strength));
+  }
   if (!t.file.empty()) {
     mix(1);
     mix(std::hash<std::string_view>{}(t.file));

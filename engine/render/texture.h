@@ -35,6 +35,10 @@ struct MaterialTexture {
   // Coordinates from the world position on the face's main plane instead of the mesh's own,
   // so walls and floors of any size (and merged static meshes) keep one texel size.
   bool world_space = false;
+  // For a normal map ("_BumpMap"), made from the image read as heights (its brightness): how
+  // steep the slopes are. At 1 a rise over the whole range of brightness within a sixteenth
+  // of the image leans the surface by 45 degrees; 0 is flat.
+  float strength = 1;
   static void describe(TypeBuilder<MaterialTexture>& t);
 };
 
@@ -48,6 +52,15 @@ struct TexturePixels {
 int texture_size(const TextureRecipe& recipe);
 // Fills `out` with the recipe's image; false (and `out` empty) for TextureKind::None.
 bool generate_texture(const TextureRecipe& recipe, TexturePixels& out);
+// Whether the texture is a material's normal map, made from heights ("_BumpMap").
+bool is_normal_map(const MaterialTexture& texture);
+// Turns `height` (its brightness as height, rows from v = 0) into a normal map of the same
+// size: each pixel's xyz is the surface's normal in the frame of growing u, growing v and the
+// face's own normal, stored as 0.5 + 0.5 * n. Slopes are taken between neighbouring pixels,
+// across the edges for `repeat` (so a seamless image gives a seamless map), else up to them.
+void height_to_normal_map(const TexturePixels& height, float strength, bool repeat,
+                          TexturePixels& out);
+
 // The same number for textures that give the same image with the same wrap; never 0.
 std::uint64_t texture_key(const MaterialTexture& texture);
 

@@ -110,6 +110,67 @@ TEST(Textures, KeysTellApartWhatDrawsDifferently) {
   EXPECT_NE(texture_key(file), texture_key(file2));
 }
 
+// A height image that rises along x (a ramp) or is flat.
+TexturePixels heights(int size, bool ramp) {
+  TexturePixels h;
+  h.width = h.height = size;
+  h.rgba.assign(static_cast<std::size_t>(size) * size * 4, 255);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      auto v = static_cast<std::uint8_t>(ramp ? x * 255 / (size - 1) : 100);
+      std::uint8_t* p = h.rgba.data() + (static_cast<std::size_t>(y) * size + x) * 4;
+      p[0] = p[1] = p[2] = v;
+    }
+  return h;
+}
+
+TEST(NormalMaps, SlopesLeanTheNormalAwayFromTheRiseAndFlatHeightsPointStraightOut) {
+  TexturePixels n;
+  height_to_normal_map(heights(16, false), 1, true, n);
+  ASSERT_EQ(n.width, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_NEAR(pixel(n, x, y)[0], 128, 1);
+      EXPECT_NEAR(pixel(n, x, y)[1], 128, 1);
+      EXPECT_EQ(pixel(n, x, y)[2], 255);
+    }
+  // Rising along +u: the normal leans towards -u, not along v; steeper with more strength.
+  TexturePixels soft, steep, flat;
+  height_to_normal_map(heights(16, true), 1, false, soft);
+  height_to_normal_map(heights(16, true), 4, false, steep);
+  height_to_normal_map(heights(16, true), 0, false, flat);
+  EXPECT_LT(pixel(soft, 8, 8)[0], 124);
+  EXPECT_NEAR(pixel(soft, 8, 8)[1], 128, 1);
+  EXPECT_LT(pixel(steep, 8, 8)[0], pixel(soft, 8, 8)[0]);
+  EXPECT_NEAR(pixel(flat, 8, 8)[0], 128, 1);
+  // Repeating, the ramp's drop from the last column to the first is a cliff the other way;
+  // clamped, the edge columns keep the ramp's lean.
+  TexturePixels wrapped;
+  height_to_normal_map(heights(16, true), 1, true, wrapped);
+  EXPECT_GT(pixel(wrapped, 0, 8)[0], 160);
+  EXPECT_LT(pixel(soft, 0, 8)[0], 128);
+}
+
+TEST(NormalMaps, ARecipesMapIsSeamlessAndKeyedApartFromItsColours) {
+  TexturePixels image, normals;
+  ASSERT_TRUE(generate_texture(recipe(TextureKind::Planks), image));
+  height_to_normal_map(image, 1, true, normals);
+  EXPECT_LT(edge_step(normals, true), 3 * edge_step(normals, false) + 4);
+  MaterialTexture base, bump, stronger;
+  base.recipe = recipe(TextureKind::Planks);
+  bump = base;
+  bump.name = "_BumpMap";
+  stronger = bump;
+  stronger.strength = 3;
+  EXPECT_TRUE(is_normal_map(bump));
+  EXPECT_FALSE(is_normal_map(base));
+  EXPECT_NE(texture_key(base), texture_key(bump));
+  EXPECT_NE(texture_key(bump), texture_key(stronger));
+  MaterialTexture plain = base;
+  base.strength = 3;  // means nothing to a colour map
+  EXPECT_EQ(texture_key(base), texture_key(plain));
+}
+
 TEST(Textures, AMaterialReplacesATextureOfTheSameNameAndCopiesThem) {
   Material m("Wall");
   EXPECT_EQ(m.base_map(), nullptr);

@@ -12,15 +12,15 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register_types.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "engine/ui/ui_types.h"
 
 namespace engine::testing {
 
 class UiTest : public ::testing::Test {
  public:
-  UiTest() { register_ui_types(types()); }
+  UiTest() { ui::register_types(types()); }
 
   Canvas& make_canvas(const std::string& name = "Canvas", int sorting_order = 0) {
     GameObject& go = world.create_object(name);

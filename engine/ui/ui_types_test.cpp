@@ -1,4 +1,4 @@
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 
 #include <gtest/gtest.h>
 

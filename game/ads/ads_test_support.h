@@ -9,7 +9,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/world.h"
 #include "game/ads/monetization_manager.h"
-#include "game/ads/register_ads_types.h"
+#include "game/ads/register_types.h"
 #include "sdk/ads/networks.h"
 #include "sdk/ads/presenter.h"
 
@@ -40,7 +40,7 @@ class RewardListener : public engine::Behaviour {
 // The ad manager's types and both stand-ins, in the process-wide registry, once.
 inline void register_types_once() {
   static bool done = [] {
-    register_ads_types(engine::types());
+    ads::register_types(engine::types());
     engine::types().add<MenuStandIn>("MenuStandIn");
     engine::types().add<RewardListener>("RewardListener");
     return true;

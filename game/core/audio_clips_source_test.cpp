@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/world.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 class AudioClipsSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_audio_types(engine::types());
-    register_core_types(engine::types());
+    engine::audio::register_types(engine::types());
+    core::register_types(engine::types());
     AudioClipsSource::Instance = nullptr;
   }
 

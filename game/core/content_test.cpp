@@ -7,14 +7,14 @@
 #include <string>
 
 #include "engine/audio/audio_clip.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_data.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -27,9 +27,9 @@ std::filesystem::path content_dir() {
 class ContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_audio_types(engine::types());
-    engine::register_ui_types(engine::types());
-    register_core_types(engine::types());
+    engine::audio::register_types(engine::types());
+    engine::ui::register_types(engine::types());
+    core::register_types(engine::types());
     // Other modules' assets and scenes are checked where their types are known; here only the
     // files this module ships must be clean.
     for (const auto& p : scenes().open_build(content_dir() / "build.json"))

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 class GameManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_core_types(engine::types());
+    core::register_types(engine::types());
     GameManager::Instance = nullptr;
   }
 

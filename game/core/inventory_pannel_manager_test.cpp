@@ -7,7 +7,7 @@
 
 #include "engine/core/world.h"
 #include "game/core/game_manager.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -18,7 +18,7 @@ const char* const kSlots[] = {"Lamp1",       "Lamp2",    "Lamp3",   "mobile", "L
 class InventoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_core_types(engine::types());
+    core::register_types(engine::types());
     GameManager::Instance = nullptr;
     InventoryPannelManager::Instance = nullptr;
     manager = &world.create_object("GameManager").add_component<GameManager>();

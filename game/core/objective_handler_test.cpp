@@ -8,9 +8,9 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/core/game_manager.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -18,8 +18,8 @@ namespace {
 class ObjectiveHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_ui_types(engine::types());
-    register_core_types(engine::types());
+    engine::ui::register_types(engine::types());
+    core::register_types(engine::types());
     GameManager::Instance = nullptr;
     ObjectiveHandler::Instance = nullptr;
     // Frames of 0.1 s keep the pause arithmetic exact.

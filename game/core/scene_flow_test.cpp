@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/core/game_manager.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -79,9 +79,9 @@ std::string gameplay_scene(int objects) {
 class SceneFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_audio_types(engine::types());
-    engine::register_ui_types(engine::types());
-    register_core_types(engine::types());
+    engine::audio::register_types(engine::types());
+    engine::ui::register_types(engine::types());
+    core::register_types(engine::types());
     engine::types().add<FillProbe>("FillProbe");
     GameManager::Instance = nullptr;
     FillProbe::fills.clear();

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/settings/settings_store.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 
 namespace game {
 namespace {
@@ -26,8 +26,8 @@ constexpr const char* kBG = "(AudioSource)BG";
 class SoundManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_audio_types(engine::types());
-    register_core_types(engine::types());
+    engine::audio::register_types(engine::types());
+    core::register_types(engine::types());
     Singleton<SoundManager>::reset_for_tests();
     engine::set_settings(&store);
   }
@@ -37,7 +37,7 @@ class SoundManagerTest : public ::testing::Test {
   }
 
   SoundManager& manager() { return *Singleton<SoundManager>::Instance(); }
-  engine::NullAudioDevice& device() { return *engine::audio(world).null_device(); }
+  engine::NullAudioDevice& device() { return *engine::audio_system(world).null_device(); }
   // The manager's source labelled `label`: both sit on its own object.
   engine::AudioSource& source(const char* label) {
     for (engine::AudioSource* s : manager().game_object().get_components<engine::AudioSource>())

@@ -13,20 +13,22 @@
 #include <vector>
 
 #include "engine/animation/animator.h"
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 #include "engine/audio/audio_system.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
+#include "engine/nav/register_types.h"
 #include "engine/physics/physics_system.h"
-#include "engine/render/register_render_types.h"
+#include "engine/physics/register_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/ui_types.h"
-#include "game/core/register_core_types.h"
-#include "game/enemy/register_enemy_types.h"
-#include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "engine/ui/register_types.h"
+#include "game/core/register_types.h"
+#include "game/enemy/register_types.h"
+#include "game/gameplay_ui/register_types.h"
 #include "kit/register_types.h"
 
 namespace game::enemy_test {
@@ -49,16 +51,16 @@ struct OffProbe : engine::Behaviour {
 inline void register_types() {
   engine::TypeRegistry& r = engine::types();
   r.add<engine::Transform>("Transform");
-  engine::register_audio_types(r);
-  engine::register_animation_types(r);
-  engine::register_render_types(r);
-  engine::register_ui_types(r);
+  engine::audio::register_types(r);
+  engine::animation::register_types(r);
+  engine::render::register_types(r);
+  engine::ui::register_types(r);
   engine::physics::register_types(r);
   engine::nav::register_types(r);
   kit::register_types(r);
-  register_core_types(r);
-  register_gameplay_ui_types(r);
-  register_enemy_types(r);
+  core::register_types(r);
+  gameplay_ui::register_types(r);
+  enemy::register_types(r);
   r.add<OffProbe>("OffProbe");
 }
 

@@ -12,7 +12,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/gameplay_ui/eye_opener.h"
 #include "game/gameplay_ui/fade_in.h"
-#include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/gameplay_ui/register_types.h"
 
 namespace game {
 namespace {
@@ -21,7 +21,7 @@ constexpr double kFrame = 1.0 / 60.0;
 
 class FadesTest : public ::testing::Test {
  protected:
-  void SetUp() override { register_gameplay_ui_types(engine::types()); }
+  void SetUp() override { gameplay_ui::register_types(engine::types()); }
 
   // Runs frames until `seconds` of real time have passed.
   void run_until(double seconds) {

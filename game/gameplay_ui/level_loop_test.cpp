@@ -8,24 +8,24 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/ads/ads_test_support.h"
 #include "game/core/game_manager.h"
 #include "game/core/game_play_handler.h"
 #include "game/core/level_timer_script.h"
 #include "game/core/objective_handler.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
-#include "game/gameplay_ui/register_gameplay_ui_types.h"
+#include "game/gameplay_ui/register_types.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/gameplay_ui/watch_video_handler.h"
 #include "kit/npc_behaviour.h"
@@ -40,12 +40,12 @@ constexpr double kFrame = 0.05;
 void register_once() {
   static bool done = [] {
     auto& r = engine::types();
-    engine::register_audio_types(r);
-    engine::register_render_types(r);
-    engine::register_ui_types(r);
+    engine::audio::register_types(r);
+    engine::render::register_types(r);
+    engine::ui::register_types(r);
     kit::register_types(r);
-    register_core_types(r);
-    register_gameplay_ui_types(r);
+    core::register_types(r);
+    gameplay_ui::register_types(r);
     ads_test::register_types_once();
     return true;
   }();

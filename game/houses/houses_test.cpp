@@ -294,7 +294,7 @@ TEST_F(GameplaySceneTest, EverythingALevelAsksForCanBeWalkedTo) {
       const engine::Vec3 at = goal->transform().position();
       // A goal on furniture lies off the walkable area: the walk then ends at the nearest
       // point it can reach, which must be within an arm's and a probe's reach of it.
-      ASSERT_NE(query.find_path(start, at, corners), engine::nav::PathStatus::kFailed)
+      ASSERT_NE(query.find_path(start, at, corners), engine::nav::PathStatus::Failed)
           << goal->name();
       ASSERT_FALSE(corners.empty());
       const engine::Vec3 end = corners.back();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio_system.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
@@ -21,11 +21,11 @@
 #include "game/core/game_manager.h"
 #include "game/core/game_play_handler.h"
 #include "game/core/level_timer_script.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
 #include "game/gameplay_ui/ui_manager.h"
-#include "game/interaction/register_interaction_types.h"
+#include "game/interaction/register_types.h"
 
 namespace game::interaction_test {
 
@@ -34,9 +34,9 @@ inline constexpr int kInteractableLayer = 8;
 class InteractionWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_audio_types(engine::types());
-    register_core_types(engine::types());
-    register_interaction_types(engine::types());
+    engine::audio::register_types(engine::types());
+    core::register_types(engine::types());
+    interaction::register_types(engine::types());
     Singleton<SoundManager>::reset_for_tests();
     engine::set_settings(&store);
     world.make_current();
@@ -119,7 +119,7 @@ class InteractionWorld : public ::testing::Test {
 
   // Effects played by the sound manager with the clip named `clip`.
   std::size_t effects(const std::string& clip) {
-    auto* audio = engine::audio(world).null_device();
+    auto* audio = engine::audio_system(world).null_device();
     std::size_t n = 0;
     for (auto& e : audio->events())
       n += e.kind == engine::AudioEventKind::OneShot && e.clip == clip;

@@ -2,7 +2,7 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_test_support.h"
-#include "game/interaction/register_interaction_types.h"
+#include "game/interaction/register_types.h"
 
 namespace game {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 class KeyShortcutTest : public engine::testing::UiTest {
  public:
   KeyShortcutTest() {
-    register_interaction_types(engine::types());
+    interaction::register_types(engine::types());
     world.make_current();
     canvas = &make_canvas();
     button = &make_button(*canvas, "GeneralDoorButton", {300, -200}, {120, 120}, clicks);

@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 #include "engine/nav/nav_mesh_obstacle.h"
 #include "engine/nav/nav_system.h"
+#include "engine/nav/register_types.h"
 #include "engine/physics/physics_system.h"
-#include "engine/render/register_render_types.h"
+#include "engine/physics/register_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_loader.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/interaction/cctv_camera_handling.h"
 #include "game/interaction/change_dot.h"
 #include "game/interaction/interaction_test_support.h"
@@ -25,9 +27,9 @@ class SceneDataTest : public interaction_test::InteractionWorld {
  protected:
   void SetUp() override {
     InteractionWorld::SetUp();
-    engine::register_ui_types(engine::types());
-    engine::register_render_types(engine::types());
-    engine::register_animation_types(engine::types());
+    engine::ui::register_types(engine::types());
+    engine::render::register_types(engine::types());
+    engine::animation::register_types(engine::types());
     engine::physics::register_types(engine::types());
     engine::nav::register_types(engine::types());
   }

@@ -13,30 +13,30 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/register_animation_types.h"
+#include "engine/animation/register_types.h"
 #include "engine/app/app.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
-#include "engine/audio/register_audio_types.h"
+#include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/render/register_render_types.h"
+#include "engine/render/register_types.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/settings/settings_store.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/ads/monetization_manager.h"
-#include "game/ads/register_ads_types.h"
+#include "game/ads/register_types.h"
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_manager.h"
-#include "game/core/register_core_types.h"
+#include "game/core/register_types.h"
 #include "game/core/sound_manager.h"
 #include "game/menu/main_menu_handler.h"
-#include "game/menu/register_menu_types.h"
+#include "game/menu/register_types.h"
 #include "game/online/leaderboard_manager.h"
 #include "game/online/main_menu_link.h"
 #include "game/online/online_services.h"
 #include "game/online/play_fab_manager.h"
-#include "game/online/register_online_types.h"
+#include "game/online/register_types.h"
 #include "sdk/ads/networks.h"
 #include "sdk/ads/presenter.h"
 #include "sdk/backend/embedded_backend.h"
@@ -69,14 +69,14 @@ class MenuFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    engine::register_ui_types(engine::types());
-    engine::register_audio_types(engine::types());
-    engine::register_animation_types(engine::types());
-    engine::register_render_types(engine::types());
-    register_core_types(engine::types());
-    register_ads_types(engine::types());
-    register_online_types(engine::types());
-    register_menu_types(engine::types());
+    engine::ui::register_types(engine::types());
+    engine::audio::register_types(engine::types());
+    engine::animation::register_types(engine::types());
+    engine::render::register_types(engine::types());
+    core::register_types(engine::types());
+    ads::register_types(engine::types());
+    online::register_types(engine::types());
+    menu::register_types(engine::types());
     forget_registrations();
     engine::set_settings(&store_);
     set_online_services(&services_);

@@ -11,10 +11,10 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register_types.h"
 #include "engine/ui/scroll_layout.h"
-#include "engine/ui/ui_types.h"
 #include "game/online/main_menu_link.h"
-#include "game/online/register_online_types.h"
+#include "game/online/register_types.h"
 
 namespace game {
 namespace {
@@ -32,8 +32,8 @@ class CountingMenu : public engine::Behaviour, public MainMenuLink {
 class LeaderboardManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::register_ui_types(engine::types());
-    register_online_types(engine::types());
+    engine::ui::register_types(engine::types());
+    online::register_types(engine::types());
     LeaderboardManager::Instance = nullptr;
 
     engine::GameObject& canvas = world.create_object("Canvas");
@@ -77,7 +77,7 @@ class LeaderboardManagerTest : public ::testing::Test {
     std::vector<PlayerData> out;
     for (std::size_t i = 0; i < scores.size(); ++i) {
       out.push_back({"P" + std::to_string(i), "id" + std::to_string(i),
-                     static_cast<std::int32_t>(i), scores[i], LoginProvider::kCustomId});
+                     static_cast<std::int32_t>(i), scores[i], LoginProvider::CustomId});
     }
     return out;
   }
@@ -170,9 +170,9 @@ TEST_F(LeaderboardManagerTest, BadgeFollowsTheAccountsOrigination) {
     bool game_center;
   };
   const Case cases[] = {
-      {LoginProvider::kGooglePlay, true, false}, {LoginProvider::kGameCenter, false, true},
-      {LoginProvider::kCustomId, false, false},  {LoginProvider::kAndroidDevice, false, false},
-      {LoginProvider::kIosDevice, false, false},
+      {LoginProvider::GooglePlay, true, false}, {LoginProvider::GameCenter, false, true},
+      {LoginProvider::CustomId, false, false},  {LoginProvider::AndroidDevice, false, false},
+      {LoginProvider::IosDevice, false, false},
   };
   std::vector<PlayerData> entries;
   for (std::size_t i = 0; i < std::size(cases); ++i) {

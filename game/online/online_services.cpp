@@ -7,7 +7,7 @@
 namespace game {
 
 service::Title game_title(std::string title_id) {
-  return {std::move(title_id), {}, {{"TotalScore", service::Aggregation::kMax}}};
+  return {std::move(title_id), {}, {{"TotalScore", service::Aggregation::Max}}};
 }
 
 namespace {
@@ -36,7 +36,7 @@ void set_online_services(OnlineServices* services) { g_services = services; }
 
 OnlineServices& require_online_services() {
   if (!g_services) {
-    throw sdk::backend::BackendError(sdk::backend::ErrorCode::kConnectionError,
+    throw sdk::backend::BackendError(sdk::backend::ErrorCode::ConnectionError,
                                      "No online back end is installed",
                                      "ConnectionError\nNo online back end is installed");
   }

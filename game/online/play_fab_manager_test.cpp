@@ -20,11 +20,11 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/settings/settings_store.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_types.h"
+#include "engine/ui/register_types.h"
 #include "game/online/leaderboard_manager.h"
 #include "game/online/main_menu_link.h"
 #include "game/online/online_services.h"
-#include "game/online/register_online_types.h"
+#include "game/online/register_types.h"
 #include "game/online/saved_record.h"
 #include "sdk/backend/embedded_backend.h"
 
@@ -97,8 +97,8 @@ class PlayFabManagerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    engine::register_ui_types(engine::types());
-    register_online_types(engine::types());
+    engine::ui::register_types(engine::types());
+    online::register_types(engine::types());
     engine::types().add<FakeMenu>("FakeMenu");
     PlayFabManager::Instance = nullptr;
     LeaderboardManager::Instance = nullptr;
@@ -239,7 +239,7 @@ class PlayFabManagerTest : public ::testing::Test {
     backend_->wait_idle();
     seed_queue_.pump();
     EXPECT_TRUE(error.has_value());
-    return error.value_or(BackendError(service::ErrorCode::kInternalError, "", ""));
+    return error.value_or(BackendError(service::ErrorCode::InternalError, "", ""));
   }
 
   std::optional<std::string> backend_record(Login login = Login::PC) {
@@ -345,7 +345,7 @@ TEST_P(FirstDeviceLoginTest, CreatesAndSavesButReportsTheScoreOnlyAtTheNextLevel
   ASSERT_EQ(board.size(), 1u);
   EXPECT_EQ(board[0].stat_value, 30);
   EXPECT_EQ(board[0].profile.origination,
-            GetParam() == Login::IOS ? LoginProvider::kGameCenter : LoginProvider::kAndroidDevice);
+            GetParam() == Login::IOS ? LoginProvider::GameCenter : LoginProvider::AndroidDevice);
 }
 
 std::string login_name(const ::testing::TestParamInfo<Login>& info);
@@ -464,7 +464,7 @@ TEST_F(PlayFabManagerTest, RequestsCarryWhatTheGameFillsIn) {
       service::to_text(service::GetLeaderboardRequest{"TotalScore", 0, 100}),
       // The merge's save: one entry, nothing removed, the default permission.
       service::to_text(service::UpdateUserDataRequest{
-          {{"GameData", saved_record_text(*gdata_)}}, {}, service::Permission::kPrivate}),
+          {{"GameData", saved_record_text(*gdata_)}}, {}, service::Permission::Private}),
   };
   EXPECT_EQ(sent, expected);
 }
@@ -753,7 +753,7 @@ TEST_F(PlayFabManagerTest, FailedAnswersAreLoggedEachWithItsOwnLine) {
   seed_game_account(R"({"Coins":1})");
   backend_->set_fault([](const service::Request& r) -> std::optional<service::Error> {
     if (std::holds_alternative<service::LoginWithCustomIdRequest>(r)) return std::nullopt;
-    return service::Error{service::ErrorCode::kStorageError, "disk full"};
+    return service::Error{service::ErrorCode::StorageError, "disk full"};
   });
   MenuScene m = open_menu(Login::PC);
   settle();
@@ -763,7 +763,7 @@ TEST_F(PlayFabManagerTest, FailedAnswersAreLoggedEachWithItsOwnLine) {
   EXPECT_TRUE(log_.contains("LeaderBoard Failed"));
   const auto stat = lines_starting("Sending Stat Failed");
   ASSERT_EQ(stat.size(), 1u);
-  const BackendError failure(service::Error{service::ErrorCode::kStorageError, "disk full"},
+  const BackendError failure(service::Error{service::ErrorCode::StorageError, "disk full"},
                              service::UpdatePlayerStatisticsRequest{{{"TotalScore", 0, 0}}});
   EXPECT_EQ(stat[0], "Sending Stat Failed" + failure.report());
   EXPECT_EQ(m.menu->ready, 0);
@@ -965,7 +965,7 @@ TEST_F(PlayFabManagerTest, MenuSceneDataSetsEveryFieldByItsName) {
   ASSERT_TRUE(LeaderboardManager::Instance);
   LeaderboardManager& view = *LeaderboardManager::Instance;
   ASSERT_EQ(view.pd.size(), 1u);
-  EXPECT_EQ(view.pd[0].origination, LoginProvider::kGooglePlay);
+  EXPECT_EQ(view.pd[0].origination, LoginProvider::GooglePlay);
   EXPECT_EQ(view.pd[0].Score, 9);
 
   gdata_->TotalScores = 12;

@@ -23,7 +23,7 @@ struct PlayerData {
   std::int32_t Position = 0;
   std::int32_t Score = 0;
   // The provider through which the player's account was created.
-  service::LoginProvider origination = service::LoginProvider::kCustomId;
+  service::LoginProvider origination = service::LoginProvider::CustomId;
 
   static void describe(engine::TypeBuilder<PlayerData>& t);
 };

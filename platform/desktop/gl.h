@@ -43,6 +43,7 @@
   X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                                        \
   X(PFNGLDRAWBUFFERSPROC, DrawBuffers, glDrawBuffers)                                     \
   X(PFNGLDRAWELEMENTSPROC, DrawElements, glDrawElements)                                  \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced, glDrawElementsInstanced)       \
   X(PFNGLENABLEPROC, Enable, glEnable)                                                    \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray) \
   X(PFNGLFINISHPROC, Finish, glFinish)                                                    \
@@ -79,6 +80,7 @@
   X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv, glUniformMatrix3fv)                      \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv, glUniformMatrix4fv)                      \
   X(PFNGLUSEPROGRAMPROC, UseProgram, glUseProgram)                                        \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor, glVertexAttribDivisor)             \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, glVertexAttribPointer)             \
   X(PFNGLVIEWPORTPROC, Viewport, glViewport)
 

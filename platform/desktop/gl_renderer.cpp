@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/render/primitive_mesh.h"
@@ -119,16 +120,39 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   post_u_ = post_program_.location("u_post");
 
   const Program& m = mesh_program_;
-  mesh_u_ = {
-      m.location("u_model"),        m.location("u_view_proj"),      m.location("u_normal_matrix"),
-      m.location("u_color"),        m.location("u_emission"),       m.location("u_gloss"),
-      m.location("u_unlit"),        m.location("u_camera"),         m.location("u_ambient"),
-      m.location("u_light_count"),  m.location("u_light_position"), m.location("u_light_direction"),
-      m.location("u_light_color"),  m.location("u_light_cone"),     m.location("u_fog"),
-      m.location("u_fog_color"),    m.location("u_base_map"),       m.location("u_map_st"),
-      m.location("u_world_uv"),     m.location("u_shadow_map"),     m.location("u_shadow_matrix"),
-      m.location("u_shadow_light"), m.location("u_shadow_params")};
+  mesh_u_ = {m.location("u_model"),
+             m.location("u_view_proj"),
+             m.location("u_normal_matrix"),
+             m.location("u_color"),
+             m.location("u_emission"),
+             m.location("u_gloss"),
+             m.location("u_unlit"),
+             m.location("u_camera"),
+             m.location("u_ambient"),
+             m.location("u_light_count"),
+             m.location("u_light_position"),
+             m.location("u_light_direction"),
+             m.location("u_light_color"),
+             m.location("u_light_cone"),
+             m.location("u_fog"),
+             m.location("u_fog_color"),
+             m.location("u_base_map"),
+             m.location("u_map_st"),
+             m.location("u_world_uv"),
+             m.location("u_shadow_map"),
+             m.location("u_shadow_matrix"),
+             m.location("u_shadow_light"),
+             m.location("u_shadow_params"),
+             m.location("u_instanced"),
+             m.location("u_normal_map"),
+             m.location("u_normal_st"),
+             m.location("u_normal_mode"),
+             m.location("u_sun_shadow_map"),
+             m.location("u_sun_shadow_matrix"),
+             m.location("u_sun_shadow_light"),
+             m.location("u_sun_shadow_params")};
   shadow_model_ = shadow_program_.location("u_model");
+  shadow_instanced_ = shadow_program_.location("u_instanced");
   shadow_view_proj_ = shadow_program_.location("u_light_view_proj");
   const Program& s = sky_program_;
   sky_u_ = {s.location("u_inverse_view_proj"),
@@ -141,38 +165,29 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   ui_screen_ = ui_program_.location("u_screen");
   ui_atlas_ = ui_program_.location("u_atlas");
 
-  // The built-in meshes, interleaved position, normal and texture coordinates.
+  // The per-instance store the instanced vertex arrays read (its size grows as needed).
+  gl::GenBuffers(1, &instance_vbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  instance_capacity_ = 64 * shaders::kInstanceFloats * sizeof(float);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                 GL_STREAM_DRAW);
+
+  // The built-in meshes, interleaved position, normal, texture coordinates and tangent.
+  std::vector<float> vertices;
   for (int k = 0; k < 6; ++k) {
     const engine::MeshData& data = engine::primitive_mesh(static_cast<engine::MeshKind>(k));
-    std::vector<float> vertices;
-    vertices.reserve(data.positions.size() * 8);
+    vertices.clear();
+    vertices.reserve(data.positions.size() * shaders::kMeshVertexFloats);
     for (std::size_t i = 0; i < data.positions.size(); ++i) {
       Vec3 p = data.positions[i];
       Vec3 n = i < data.normals.size() ? data.normals[i] : Vec3{0, 1, 0};
       engine::Vec2 uv = i < data.uvs.size() ? data.uvs[i] : engine::Vec2{0, 0};
-      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+      engine::Vec4 t = i < data.tangents.size() ? data.tangents[i] : engine::Vec4{1, 0, 0, 1};
+      vertices.insert(vertices.end(),
+                      {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, t.x, t.y, t.z, t.w});
     }
-    MeshBuffers& mb = meshes_[static_cast<std::size_t>(k)];
-    gl::GenVertexArrays(1, &mb.vao);
-    gl::BindVertexArray(mb.vao);
-    gl::GenBuffers(1, &mb.vbo);
-    gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                   vertices.data(), GL_STATIC_DRAW);
-    gl::GenBuffers(1, &mb.ibo);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-                   data.indices.data(), GL_STATIC_DRAW);
-    gl::EnableVertexAttribArray(0);
-    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    gl::EnableVertexAttribArray(1);
-    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                            reinterpret_cast<const void*>(3 * sizeof(float)));
-    gl::EnableVertexAttribArray(2);
-    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                            reinterpret_cast<const void*>(6 * sizeof(float)));
-    mb.index_count = static_cast<int>(data.indices.size());
+    make_mesh_buffers(meshes_[static_cast<std::size_t>(k)], vertices.data(), vertices.size(),
+                      data.indices.data(), data.indices.size(), true);
   }
   gl::GenVertexArrays(1, &empty_vao_);
 
@@ -218,29 +233,44 @@ bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  // The spot light's shadow map: depth only, compared in the shader's lookups.
-  gl::GenTextures(1, &shadow_texture_);
-  gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shaders::kShadowMapSize,
-                 shaders::kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  gl::GenFramebuffers(1, &shadow_fbo_);
-  gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
-  const GLenum none = GL_NONE;
-  gl::DrawBuffers(1, &none);
-  gl::ReadBuffer(GL_NONE);
-  const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    error = "the shadow map's framebuffer is incomplete (" + std::to_string(status) + ")";
+  // A flat normal map, for a normal map that cannot be made.
+  const std::uint8_t flat[4] = {128, 128, 255, 255};
+  gl::GenTextures(1, &flat_normal_texture_);
+  gl::BindTexture(GL_TEXTURE_2D, flat_normal_texture_);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, flat);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // The shadow maps, of the spot light and of the directional light: depth only, compared in
+  // the shader's lookups.
+  auto depth_target = [&](unsigned& texture, unsigned& fbo, int size) {
+    gl::GenTextures(1, &texture);
+    gl::BindTexture(GL_TEXTURE_2D, texture);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl::GenFramebuffers(1, &fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    const GLenum none = GL_NONE;
+    gl::DrawBuffers(1, &none);
+    gl::ReadBuffer(GL_NONE);
+    const GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      error = "the shadow map's framebuffer is incomplete (" + std::to_string(status) + ")";
+      return false;
+    }
+    return true;
+  };
+  if (!depth_target(shadow_texture_, shadow_fbo_, shaders::kShadowMapSize) ||
+      !depth_target(sun_texture_, sun_fbo_, shaders::kDirectionalShadowMapSize))
     return false;
-  }
 
   if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up the renderer";
@@ -254,8 +284,13 @@ GlRenderer::~GlRenderer() {
     gl::DeleteBuffers(1, &mb.vbo);
     gl::DeleteBuffers(1, &mb.ibo);
     gl::DeleteVertexArrays(1, &mb.vao);
+    gl::DeleteVertexArrays(1, &mb.instanced_vao);
   }
+  gl::DeleteBuffers(1, &instance_vbo_);
   gl::DeleteVertexArrays(1, &empty_vao_);
+  gl::DeleteTextures(1, &flat_normal_texture_);
+  gl::DeleteFramebuffers(1, &sun_fbo_);
+  gl::DeleteTextures(1, &sun_texture_);
   gl::DeleteBuffers(1, &ui_vbo_);
   gl::DeleteBuffers(1, &ui_ibo_);
   gl::DeleteVertexArrays(1, &ui_vao_);
@@ -269,7 +304,7 @@ GlRenderer::~GlRenderer() {
   gl::DeleteFramebuffers(1, &shadow_fbo_);
   gl::DeleteTextures(1, &shadow_texture_);
   for (auto& [key, id] : textures_)
-    if (id != white_texture_) gl::DeleteTextures(1, &id);
+    if (id != white_texture_ && id != flat_normal_texture_) gl::DeleteTextures(1, &id);
   for (Program* p : {&mesh_program_, &sky_program_, &ui_program_, &shadow_program_, &post_program_})
     if (p->id) gl::DeleteProgram(p->id);
 }
@@ -310,29 +345,91 @@ void GlRenderer::sync_batches(engine::RenderSystem& scene) {
   batch_buffers_.assign(batches.size(), MeshBuffers{});
   for (std::size_t b = 0; b < batches.size(); ++b) {
     engine::merge_static_batch(batches[b], merge_vertices_, merge_indices_);
-    MeshBuffers& mb = batch_buffers_[b];
-    gl::GenVertexArrays(1, &mb.vao);
-    gl::BindVertexArray(mb.vao);
-    gl::GenBuffers(1, &mb.vbo);
-    gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(merge_vertices_.size() * sizeof(float)),
-                   merge_vertices_.data(), GL_STATIC_DRAW);
-    gl::GenBuffers(1, &mb.ibo);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(merge_indices_.size() * sizeof(std::uint32_t)),
-                   merge_indices_.data(), GL_STATIC_DRAW);
-    gl::EnableVertexAttribArray(0);
-    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    gl::EnableVertexAttribArray(1);
-    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                            reinterpret_cast<const void*>(3 * sizeof(float)));
-    gl::EnableVertexAttribArray(2);
-    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                            reinterpret_cast<const void*>(6 * sizeof(float)));
-    mb.index_count = static_cast<int>(merge_indices_.size());
+    make_mesh_buffers(batch_buffers_[b], merge_vertices_.data(), merge_vertices_.size(),
+                      merge_indices_.data(), merge_indices_.size(), false);
   }
   gl::BindVertexArray(0);
+}
+
+void GlRenderer::make_mesh_buffers(MeshBuffers& mb, const float* vertices, std::size_t floats,
+                                   const std::uint32_t* indices, std::size_t index_count,
+                                   bool instanced) {
+  static_assert(engine::kBatchVertexFloats == shaders::kMeshVertexFloats);
+  constexpr int stride = shaders::kMeshVertexFloats * sizeof(float);
+  gl::GenBuffers(1, &mb.vbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floats * sizeof(float)), vertices,
+                 GL_STATIC_DRAW);
+  gl::GenBuffers(1, &mb.ibo);
+  gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
+  gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(index_count * sizeof(std::uint32_t)), indices,
+                 GL_STATIC_DRAW);
+  mb.index_count = static_cast<int>(index_count);
+  auto mesh_attributes = [&] {
+    gl::BindBuffer(GL_ARRAY_BUFFER, mb.vbo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mb.ibo);
+    const int sizes[] = {3, 3, 2, 4};
+    std::size_t offset = 0;
+    for (unsigned a = 0; a < 4; ++a) {
+      gl::EnableVertexAttribArray(a);
+      gl::VertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset * sizeof(float)));
+      offset += static_cast<std::size_t>(sizes[a]);
+    }
+  };
+  gl::GenVertexArrays(1, &mb.vao);
+  gl::BindVertexArray(mb.vao);
+  mesh_attributes();
+  if (instanced) {
+    gl::GenVertexArrays(1, &mb.instanced_vao);
+    gl::BindVertexArray(mb.instanced_vao);
+    mesh_attributes();
+    gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    constexpr int istride = shaders::kInstanceFloats * sizeof(float);
+    for (unsigned c = 0; c < 7; ++c) {
+      const unsigned a = shaders::kInstanceModelAttribute + c;
+      gl::EnableVertexAttribArray(a);
+      gl::VertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, istride,
+                              reinterpret_cast<const void*>(c * 4 * sizeof(float)));
+      gl::VertexAttribDivisor(a, 1);
+    }
+  }
+  gl::BindVertexArray(0);
+}
+
+void GlRenderer::push_instance(const engine::DrawItem& item) {
+  const float* m = &item.model.m[0][0];
+  instance_data_.insert(instance_data_.end(), m, m + 16);
+  const auto n = normal_matrix(item.model);
+  for (int c = 0; c < 3; ++c)
+    instance_data_.insert(instance_data_.end(), {n[c * 3], n[c * 3 + 1], n[c * 3 + 2], 0.0f});
+}
+
+void GlRenderer::upload_instances() {
+  if (instance_data_.empty()) return;
+  const std::size_t bytes = instance_data_.size() * sizeof(float);
+  gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  if (bytes > instance_capacity_) instance_capacity_ = bytes + bytes / 2;
+  // Orphaned at its size, so the driver never waits for the last pass that read it.
+  gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                 GL_STREAM_DRAW);
+  gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instance_data_.data());
+}
+
+void GlRenderer::draw_instanced(const MeshBuffers& mb, std::size_t first, std::size_t count) {
+  gl::BindVertexArray(mb.instanced_vao);
+  gl::BindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  constexpr int istride = shaders::kInstanceFloats * sizeof(float);
+  const std::size_t base = first * shaders::kInstanceFloats * sizeof(float);
+  for (unsigned c = 0; c < 7; ++c)
+    gl::VertexAttribPointer(shaders::kInstanceModelAttribute + c, 4, GL_FLOAT, GL_FALSE, istride,
+                            reinterpret_cast<const void*>(base + c * 4 * sizeof(float)));
+  gl::DrawElementsInstanced(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+  ++stats_.draw_calls;
+  ++stats_.instanced_calls;
+  stats_.instances += static_cast<int>(count);
 }
 
 void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera) {
@@ -362,12 +459,72 @@ void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Came
       continue;
     engine::DrawItem item;
     item.batch = static_cast<int>(b);
+    item.bounds = batch.bounds;
     casters_.push_back(item);
   }
 
   gl::BindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  gl::Disable(GL_SCISSOR_TEST);
   gl::Viewport(0, 0, shaders::kShadowMapSize, shaders::kShadowMapSize);
+  draw_depth(casters_, shadow_matrix_);
+  stats_.shadow_casters = static_cast<int>(casters_.size());
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::draw_sun_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera,
+                                     const engine::RenderSettings* settings) {
+  sun_light_ = nullptr;
+  for (const engine::Light* l : scene.lights()) {
+    if (l->light_type() != engine::LightType::Directional ||
+        l->shadows() == engine::LightShadows::None || l->intensity() <= 0 ||
+        !l->is_active_and_enabled())
+      continue;
+    if (!sun_light_ || l->intensity() > sun_light_->intensity()) sun_light_ = l;
+  }
+  if (!sun_light_) return;
+  const engine::Light& sun = *sun_light_;
+  // Every caster, to find the box the map must hold; then those outside it are dropped.
+  scene.shadow_casters(sun, sun_casters_, false);
+  const auto& batches = scene.static_batches();
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    const engine::StaticBatch& batch = batches[b];
+    const bool on_layer =
+        batch.layer >= 0 && batch.layer < 32 && (sun.culling_mask() & (1u << batch.layer)) != 0;
+    if (!batch.cast_shadows || !on_layer || !sun.lights_rooms(batch.rooms)) continue;
+    engine::DrawItem item;
+    item.batch = static_cast<int>(b);
+    item.bounds = batch.bounds;
+    sun_casters_.push_back(item);
+  }
+  engine::Bounds all{{1, 1, 1}, {-1, -1, -1}};  // empty
+  for (std::size_t i = 0; i < sun_casters_.size(); ++i) {
+    const engine::Bounds& b = sun_casters_[i].bounds;
+    all = i == 0 ? b : engine::Bounds{engine::min(all.min, b.min), engine::max(all.max, b.max)};
+  }
+  const float distance = settings ? settings->shadow_distance() : 30.0f;
+  sun_matrix_ = engine::directional_shadow_matrix(sun, camera, all, distance,
+                                                  shaders::kDirectionalShadowMapSize);
+  // The width of a texel in metres: the box's side over the map's.
+  const float sx = std::sqrt(sun_matrix_.m[0][0] * sun_matrix_.m[0][0] +
+                             sun_matrix_.m[1][0] * sun_matrix_.m[1][0] +
+                             sun_matrix_.m[2][0] * sun_matrix_.m[2][0]);
+  const float sy = std::sqrt(sun_matrix_.m[0][1] * sun_matrix_.m[0][1] +
+                             sun_matrix_.m[1][1] * sun_matrix_.m[1][1] +
+                             sun_matrix_.m[2][1] * sun_matrix_.m[2][1]);
+  sun_texel_ = std::max(2 / std::max(sx, 1e-6f), 2 / std::max(sy, 1e-6f)) /
+               static_cast<float>(shaders::kDirectionalShadowMapSize);
+  std::erase_if(sun_casters_, [&](const engine::DrawItem& item) {
+    return engine::outside_view(sun_matrix_, item.bounds);
+  });
+
+  gl::BindFramebuffer(GL_FRAMEBUFFER, sun_fbo_);
+  gl::Viewport(0, 0, shaders::kDirectionalShadowMapSize, shaders::kDirectionalShadowMapSize);
+  draw_depth(sun_casters_, sun_matrix_);
+  stats_.sun_shadow_casters = static_cast<int>(sun_casters_.size());
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::draw_depth(const std::vector<engine::DrawItem>& items, const Mat4& view_proj) {
+  gl::Disable(GL_SCISSOR_TEST);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_DEPTH_BUFFER_BIT);
   gl::Enable(GL_DEPTH_TEST);
@@ -379,23 +536,60 @@ void GlRenderer::draw_shadow_map(engine::RenderSystem& scene, const engine::Came
   gl::Enable(GL_POLYGON_OFFSET_FILL);
   gl::PolygonOffset(2.0f, 4.0f);
   gl::UseProgram(shadow_program_.id);
-  gl::UniformMatrix4fv(shadow_view_proj_, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
-  for (const engine::DrawItem& item : casters_) {
-    gl::UniformMatrix4fv(shadow_model_, 1, GL_FALSE, &item.model.m[0][0]);
+  gl::UniformMatrix4fv(shadow_view_proj_, 1, GL_FALSE, &view_proj.m[0][0]);
+
+  // Batches first, then the rest by mesh; a renderer whose material keeps out of instancing
+  // stays on its own.
+  order_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+  auto group = [&](std::uint32_t i) {
+    const engine::DrawItem& d = items[i];
+    const bool alone = d.batch >= 0 || (d.material && !d.material->instancing());
+    return std::tuple(d.batch >= 0 ? 0 : 1, static_cast<int>(d.mesh), alone ? i : 0u);
+  };
+  std::sort(order_.begin(), order_.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return group(a) < group(b); });
+  runs_.clear();
+  instance_data_.clear();
+  for (std::size_t k = 0; k < order_.size();) {
+    std::size_t e = k + 1;
+    while (e < order_.size() && group(order_[e]) == group(order_[k])) ++e;
+    Run run{k, e - k, 0};
+    if (run.count > 1) {
+      run.first_instance = instance_data_.size() / shaders::kInstanceFloats;
+      for (std::size_t j = k; j < e; ++j) push_instance(items[order_[j]]);
+    }
+    runs_.push_back(run);
+    k = e;
+  }
+  upload_instances();
+  int instanced_sent = -1;
+  for (const Run& run : runs_) {
+    const engine::DrawItem& item = items[order_[run.begin]];
     const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
                                             : meshes_[static_cast<std::size_t>(item.mesh)];
+    const int instanced = run.count > 1 ? 1 : 0;
+    if (instanced != instanced_sent) {
+      gl::Uniform1i(shadow_instanced_, instanced);
+      instanced_sent = instanced;
+    }
+    if (instanced) {
+      draw_instanced(mb, run.first_instance, run.count);
+      continue;
+    }
+    gl::UniformMatrix4fv(shadow_model_, 1, GL_FALSE, &item.model.m[0][0]);
     gl::BindVertexArray(mb.vao);
     gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
   }
-  stats_.shadow_casters = static_cast<int>(casters_.size());
   gl::Disable(GL_POLYGON_OFFSET_FILL);
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine::Camera& camera) {
   sync_batches(scene);
+  const engine::RenderSettings* settings = scene.active_settings();
   draw_shadow_map(scene, camera);
+  draw_sun_shadow_map(scene, camera, settings);
   engine::ViewportRect px = camera.pixel_rect();
   auto x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(px.y));
   auto w = static_cast<int>(std::lround(px.width)), h = static_cast<int>(std::lround(px.height));
@@ -404,7 +598,6 @@ void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine
   gl::Scissor(x, y, w, h);
   gl::Enable(GL_SCISSOR_TEST);
 
-  const engine::RenderSettings* settings = scene.active_settings();
   const engine::Material* sky = settings ? settings->sky_material() : nullptr;
   Color clear = camera.clear_color();
   switch (camera.clear_flags()) {
@@ -514,6 +707,74 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       std::swap(clear_items_[k - 1], clear_items_[k]);
   std::copy(clear_items_.begin(), clear_items_.end(), items.begin() + static_cast<long>(opaque));
 
+  // The lights of every item, picked once (kMaxLights slots an item).
+  constexpr std::size_t kSlots = shaders::kMaxLights;
+  item_lights_.resize(items.size() * kSlots);
+  item_light_counts_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const engine::DrawItem& item = items[i];
+    pick_lights(scene.lights(), item.bounds, item.layer, kSlots, item.rooms, light_pick_);
+    const auto& picked = light_pick_.lights;
+    std::copy(picked.begin(), picked.end(), item_lights_.begin() + static_cast<long>(i * kSlots));
+    item_light_counts_[i] = static_cast<std::uint8_t>(picked.size());
+  }
+  auto same_lights = [&](std::size_t a, std::size_t b) {
+    if (item_light_counts_[a] != item_light_counts_[b]) return false;
+    return std::equal(item_lights_.begin() + static_cast<long>(a * kSlots),
+                      item_lights_.begin() + static_cast<long>(a * kSlots + item_light_counts_[a]),
+                      item_lights_.begin() + static_cast<long>(b * kSlots));
+  };
+
+  // The opaque ones are drawn grouped: renderers of one material and mesh, lit by the same
+  // lights and alike in shadows, are drawn in one instanced call (batches, and renderers whose
+  // material keeps out of instancing, alone). See-through ones follow one by one, from the back.
+  order_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
+  auto alone = [&](std::uint32_t i) {
+    const engine::DrawItem& d = items[i];
+    return d.batch >= 0 || !d.material || !d.material->instancing();
+  };
+  auto before = [&](std::uint32_t a, std::uint32_t b) {
+    const engine::DrawItem &x = items[a], &y = items[b];
+    const bool ax = alone(a), ay = alone(b);
+    if (ax != ay) return ax;
+    if (ax) return a < b;  // as listed
+    if (x.material != y.material) return std::less<>{}(x.material, y.material);
+    if (x.mesh != y.mesh) return x.mesh < y.mesh;
+    if (x.receive_shadows != y.receive_shadows) return x.receive_shadows < y.receive_shadows;
+    const std::size_t na = item_light_counts_[a], nb = item_light_counts_[b];
+    const auto la = item_lights_.begin() + static_cast<long>(a * kSlots);
+    const auto lb = item_lights_.begin() + static_cast<long>(b * kSlots);
+    if (std::lexicographical_compare(la, la + static_cast<long>(na), lb, lb + static_cast<long>(nb),
+                                     std::less<>{}))
+      return true;
+    if (std::lexicographical_compare(lb, lb + static_cast<long>(nb), la, la + static_cast<long>(na),
+                                     std::less<>{}))
+      return false;
+    return a < b;
+  };
+  std::sort(order_.begin(), order_.begin() + static_cast<long>(opaque), before);
+  auto joins = [&](std::uint32_t a, std::uint32_t b) {
+    const engine::DrawItem &x = items[a], &y = items[b];
+    return !alone(a) && !alone(b) && x.material == y.material && x.mesh == y.mesh &&
+           x.receive_shadows == y.receive_shadows && same_lights(a, b);
+  };
+  runs_.clear();
+  instance_data_.clear();
+  for (std::size_t k = 0; k < order_.size();) {
+    std::size_t e = k + 1;
+    if (k < opaque)
+      while (e < opaque && joins(order_[k], order_[e])) ++e;
+    Run run{k, e - k, 0};
+    if (run.count > 1) {
+      run.first_instance = instance_data_.size() / shaders::kInstanceFloats;
+      for (std::size_t j = k; j < e; ++j) push_instance(items[order_[j]]);
+    }
+    runs_.push_back(run);
+    k = e;
+  }
+  upload_instances();
+
   gl::UseProgram(mesh_program_.id);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
@@ -546,8 +807,18 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
 
   gl::Uniform1i(mesh_u_.base_map, 0);
   gl::Uniform1i(mesh_u_.shadow_map, 1);
+  gl::Uniform1i(mesh_u_.sun_shadow_map, 2);
+  gl::Uniform1i(mesh_u_.normal_map, 3);
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
+  gl::ActiveTexture(GL_TEXTURE2);
+  gl::BindTexture(GL_TEXTURE_2D, sun_texture_);
+  gl::ActiveTexture(GL_TEXTURE3);
+  gl::BindTexture(GL_TEXTURE_2D, flat_normal_texture_);
+  bound_normal_map_ = flat_normal_texture_;
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, white_texture_);
+  bound_map_ = white_texture_;
   if (shadow_light_) {
     gl::UniformMatrix4fv(mesh_u_.shadow_matrix, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
     const float texel = 1.0f / shaders::kShadowMapSize;
@@ -555,53 +826,37 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     const float taps = shadow_light_->shadows() == engine::LightShadows::Soft ? 9.0f : 1.0f;
     gl::Uniform4f(mesh_u_.shadow_params, texel, 1.5f * 2 * tan_half * texel, taps, 0);
   }
-  gl::ActiveTexture(GL_TEXTURE0);
-  int shadow_index = -1, shadow_sent = -2;
-  unsigned bound_map = 0;
+  if (sun_light_) {
+    gl::UniformMatrix4fv(mesh_u_.sun_shadow_matrix, 1, GL_FALSE, &sun_matrix_.m[0][0]);
+    const float taps = sun_light_->shadows() == engine::LightShadows::Soft ? 9.0f : 1.0f;
+    gl::Uniform4f(mesh_u_.sun_shadow_params, 1.0f / shaders::kDirectionalShadowMapSize,
+                  1.5f * sun_texel_, taps, 0);
+  }
+  int shadow_index = -1, shadow_sent = -2, sun_index = -1, sun_sent = -2, instanced_sent = -1;
+  material_sent_ = false;
 
   bool blending = false;
-  std::vector<const engine::Light*>& last_lights = last_lights_;
-  last_lights.clear();
+  std::size_t lights_of = 0;
   bool lights_sent = false;
-  for (const engine::DrawItem& item : items) {
+  for (const Run& run : runs_) {
+    const std::size_t index = order_[run.begin];
+    const engine::DrawItem& item = items[index];
     const engine::Material* m = item.material;
-    Color color = m ? m->color() : kDefaultSurface;
-    if (color.a < 0.999f && !blending) {
+    if (run.begin >= opaque && !blending) {
       gl::Enable(GL_BLEND);
       gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       gl::DepthMask(GL_FALSE);
       blending = true;
     }
-    gl::UniformMatrix4fv(mesh_u_.model, 1, GL_FALSE, &item.model.m[0][0]);
-    // Batches are in world space already.
-    static constexpr std::array<float, 9> kIdentity3{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    auto nm = item.batch >= 0 ? kIdentity3 : normal_matrix(item.model);
-    gl::UniformMatrix3fv(mesh_u_.normal_matrix, 1, GL_FALSE, nm.data());
-    gl::Uniform4f(mesh_u_.color, color.r, color.g, color.b, color.a);
-    Color emission = m ? m->get_color("_EmissionColor", Color::black()) : Color::black();
-    gl::Uniform3f(mesh_u_.emission, emission.r, emission.g, emission.b);
-    gl::Uniform1f(mesh_u_.gloss,
-                  std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
-    gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
-    const engine::MaterialTexture* map = m ? m->base_map() : nullptr;
-    unsigned map_id = map ? texture_for(*map) : white_texture_;
-    if (map_id != bound_map) {
-      gl::BindTexture(GL_TEXTURE_2D, map_id);
-      bound_map = map_id;
-    }
-    if (map)
-      gl::Uniform4f(mesh_u_.map_st, map->tiling.x, map->tiling.y, map->offset.x, map->offset.y);
-    else
-      gl::Uniform4f(mesh_u_.map_st, 1, 1, 0, 0);
-    gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
+    apply_material(m);
 
-    int layer = item.layer;
-    pick_lights(scene.lights(), item.bounds, layer, shaders::kMaxLights, item.rooms, light_pick_);
-    const std::vector<const engine::Light*>& lights = light_pick_.lights;
-    if (!lights_sent || lights != last_lights) {
+    if (!lights_sent || !same_lights(index, lights_of)) {
+      const engine::Light* const* lights = item_lights_.data() + index * kSlots;
+      const std::size_t count = item_light_counts_[index];
       float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
       float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};
-      for (std::size_t i = 0; i < lights.size(); ++i) {
+      shadow_index = sun_index = -1;
+      for (std::size_t i = 0; i < count; ++i) {
         const engine::Light& l = *lights[i];
         Vec3 p = l.transform().position(), d = l.direction();
         Color c = l.color();
@@ -618,16 +873,15 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
         dd[0] = d.x, dd[1] = d.y, dd[2] = d.z, dd[3] = l.range();
         cc[0] = c.r * k, cc[1] = c.g * k, cc[2] = c.b * k, cc[3] = 1;
         co[0] = std::cos(half), co[1] = std::cos(half * 0.75f);
+        if (shadow_light_ && &l == shadow_light_) shadow_index = static_cast<int>(i);
+        if (sun_light_ && &l == sun_light_) sun_index = static_cast<int>(i);
       }
-      gl::Uniform1i(mesh_u_.light_count, static_cast<int>(lights.size()));
+      gl::Uniform1i(mesh_u_.light_count, static_cast<int>(count));
       gl::Uniform4fv(mesh_u_.light_position, shaders::kMaxLights, position);
       gl::Uniform4fv(mesh_u_.light_direction, shaders::kMaxLights, direction);
       gl::Uniform4fv(mesh_u_.light_color, shaders::kMaxLights, colour);
       gl::Uniform4fv(mesh_u_.light_cone, shaders::kMaxLights, cone);
-      shadow_index = -1;
-      for (std::size_t i = 0; i < lights.size(); ++i)
-        if (shadow_light_ && lights[i] == shadow_light_) shadow_index = static_cast<int>(i);
-      last_lights = lights;
+      lights_of = index;
       lights_sent = true;
     }
     const int shadow = item.receive_shadows ? shadow_index : -1;
@@ -635,18 +889,75 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
       gl::Uniform1i(mesh_u_.shadow_light, shadow);
       shadow_sent = shadow;
     }
+    const int sun = item.receive_shadows ? sun_index : -1;
+    if (sun != sun_sent) {
+      gl::Uniform1i(mesh_u_.sun_shadow_light, sun);
+      sun_sent = sun;
+    }
 
     const MeshBuffers& mb = item.batch >= 0 ? batch_buffers_[static_cast<std::size_t>(item.batch)]
                                             : meshes_[static_cast<std::size_t>(item.mesh)];
+    const int instanced = run.count > 1 ? 1 : 0;
+    if (instanced != instanced_sent) {
+      gl::Uniform1i(mesh_u_.instanced, instanced);
+      instanced_sent = instanced;
+    }
+    stats_.meshes += static_cast<int>(run.count);
+    if (instanced) {
+      draw_instanced(mb, run.first_instance, run.count);
+      continue;
+    }
+    gl::UniformMatrix4fv(mesh_u_.model, 1, GL_FALSE, &item.model.m[0][0]);
+    // Batches are in world space already.
+    static constexpr std::array<float, 9> kIdentity3{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    auto nm = item.batch >= 0 ? kIdentity3 : normal_matrix(item.model);
+    gl::UniformMatrix3fv(mesh_u_.normal_matrix, 1, GL_FALSE, nm.data());
     gl::BindVertexArray(mb.vao);
     gl::DrawElements(GL_TRIANGLES, mb.index_count, GL_UNSIGNED_INT, nullptr);
     ++stats_.draw_calls;
-    ++stats_.meshes;
   }
   gl::DepthMask(GL_TRUE);
   gl::Disable(GL_BLEND);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::apply_material(const engine::Material* m) {
+  if (material_sent_ && m == sent_material_) return;
+  material_sent_ = true;
+  sent_material_ = m;
+  Color color = m ? m->color() : kDefaultSurface;
+  gl::Uniform4f(mesh_u_.color, color.r, color.g, color.b, color.a);
+  Color emission = m ? m->get_color("_EmissionColor", Color::black()) : Color::black();
+  gl::Uniform3f(mesh_u_.emission, emission.r, emission.g, emission.b);
+  gl::Uniform1f(mesh_u_.gloss,
+                std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
+  gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
+  // Both maps are made (on first use, which binds them to unit 0) before unit 0 is set.
+  const engine::MaterialTexture* bump = m ? m->normal_map() : nullptr;
+  const unsigned bump_id = bump ? texture_for(*bump) : flat_normal_texture_;
+  const engine::MaterialTexture* map = m ? m->base_map() : nullptr;
+  const unsigned map_id = map ? texture_for(*map) : white_texture_;
+  if (map_id != bound_map_) {
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, map_id);
+    bound_map_ = map_id;
+  }
+  if (map)
+    gl::Uniform4f(mesh_u_.map_st, map->tiling.x, map->tiling.y, map->offset.x, map->offset.y);
+  else
+    gl::Uniform4f(mesh_u_.map_st, 1, 1, 0, 0);
+  gl::Uniform1i(mesh_u_.world_uv, map && map->world_space ? 1 : 0);
+  if (bump_id != bound_normal_map_) {
+    gl::ActiveTexture(GL_TEXTURE3);
+    gl::BindTexture(GL_TEXTURE_2D, bump_id);
+    gl::ActiveTexture(GL_TEXTURE0);
+    bound_normal_map_ = bump_id;
+  }
+  gl::Uniform1i(mesh_u_.normal_mode, !bump ? 0 : bump->world_space ? 2 : 1);
+  if (bump)
+    gl::Uniform4f(mesh_u_.normal_st, bump->tiling.x, bump->tiling.y, bump->offset.x,
+                  bump->offset.y);
 }
 
 unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
@@ -672,10 +983,17 @@ unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
     ok = engine::generate_texture(texture.recipe, image);
     if (!ok) error = "the texture " + texture.name + " has neither a file nor a recipe";
   }
+  const bool normals = engine::is_normal_map(texture);
   if (!ok) {
-    engine::log::warning("texture drawn white: " + error);
-    textures_.emplace(key, white_texture_);
-    return white_texture_;
+    engine::log::warning((normals ? "normal map drawn flat: " : "texture drawn white: ") + error);
+    const unsigned fallback = normals ? flat_normal_texture_ : white_texture_;
+    textures_.emplace(key, fallback);
+    return fallback;
+  }
+  if (normals) {
+    engine::TexturePixels heights = std::move(image);
+    engine::height_to_normal_map(heights, texture.strength,
+                                 texture.wrap == engine::TextureWrap::Repeat, image);
   }
   unsigned id = 0;
   gl::GenTextures(1, &id);
@@ -689,6 +1007,7 @@ unsigned GlRenderer::texture_for(const engine::MaterialTexture& texture) {
   const int wrap = texture.wrap == engine::TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  bound_map_ = id;  // what unit 0 now holds
   textures_.emplace(key, id);
   return id;
 }

@@ -28,7 +28,10 @@ struct RenderStats {
   int meshes = 0;
   int ui_quads = 0;
   int batches = 0;         // static batches drawn (each one call), counted in `meshes` too
-  int shadow_casters = 0;  // drawn into the shadow map (their draw calls are counted too)
+  int shadow_casters = 0;  // drawn into the spot light's shadow map (their calls are counted too)
+  int sun_shadow_casters = 0;  // drawn into the directional light's shadow map
+  int instanced_calls = 0;     // calls that drew several renderers at once, in every pass
+  int instances = 0;           // renderers those calls drew
 };
 
 class GlRenderer {
@@ -61,7 +64,13 @@ class GlRenderer {
   };
   struct MeshBuffers {
     unsigned vao = 0, vbo = 0, ibo = 0;
+    unsigned instanced_vao = 0;  // the same with the instance attributes (built-in meshes)
     int index_count = 0;
+  };
+  // Consecutive entries of `order_` drawn alike, in one call when `count` > 1.
+  struct Run {
+    std::size_t begin = 0, count = 0;
+    std::size_t first_instance = 0;  // into the uploaded instance data
   };
 
   GlRenderer() = default;
@@ -73,6 +82,24 @@ class GlRenderer {
   // Uploads the scene's static batches again when they changed.
   void sync_batches(engine::RenderSystem& scene);
   void draw_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera);
+  // The switched-on directional light with shadows (the strongest) and its map, fitted to the
+  // camera's view out to the settings' shadow distance and to the bounds of its casters.
+  void draw_sun_shadow_map(engine::RenderSystem& scene, const engine::Camera& camera,
+                           const engine::RenderSettings* settings);
+  // Draws `items` depth only into the bound framebuffer: static batches one call each, the
+  // rest grouped by mesh into instanced calls.
+  void draw_depth(const std::vector<engine::DrawItem>& items, const engine::Mat4& view_proj);
+  // Makes the vertex arrays of a mesh (12 floats a vertex, as shaders::kMeshVertexFloats).
+  void make_mesh_buffers(MeshBuffers& mb, const float* vertices, std::size_t floats,
+                         const std::uint32_t* indices, std::size_t index_count, bool instanced);
+  // Appends an item's matrices to `instance_data_`.
+  void push_instance(const engine::DrawItem& item);
+  // Sends `instance_data_` to the GL, in a store kept at its largest size.
+  void upload_instances();
+  // Draws `count` instances from `first` with the instanced vertex array of `mb`.
+  void draw_instanced(const MeshBuffers& mb, std::size_t first, std::size_t count);
+  // Sends the material's colours, maps and flags (skipped when it is the one last sent).
+  void apply_material(const engine::Material* m);
   void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
@@ -90,21 +117,40 @@ class GlRenderer {
   struct MeshUniforms {
     int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
         light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,
-        base_map, map_st, world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params;
+        base_map, map_st, world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params,
+        instanced, normal_map, normal_st, normal_mode, sun_shadow_map, sun_shadow_matrix,
+        sun_shadow_light, sun_shadow_params;
   } mesh_u_{};
   struct SkyUniforms {
     int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
   } sky_u_{};
   int ui_screen_ = -1, ui_atlas_ = -1;
-  int shadow_model_ = -1, shadow_view_proj_ = -1;
+  int shadow_model_ = -1, shadow_view_proj_ = -1, shadow_instanced_ = -1;
   unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
   const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
   engine::Mat4 shadow_matrix_;
   std::vector<engine::DrawItem> casters_;
+  unsigned sun_fbo_ = 0, sun_texture_ = 0;
+  const engine::Light* sun_light_ = nullptr;  // the directional light whose shadows are drawn
+  engine::Mat4 sun_matrix_;
+  float sun_texel_ = 0;  // metres a texel of its map spans
+  std::vector<engine::DrawItem> sun_casters_;
+  // Instancing: the frame's per-instance matrices, the order items are drawn in, their runs,
+  // and the lights picked for each item (kMaxLights slots an item).
+  unsigned instance_vbo_ = 0;
+  std::size_t instance_capacity_ = 0;  // bytes in the instance store
+  std::vector<float> instance_data_;
+  std::vector<std::uint32_t> order_;
+  std::vector<Run> runs_;
+  std::vector<const engine::Light*> item_lights_;
+  std::vector<std::uint8_t> item_light_counts_;
+  const engine::Material* sent_material_ = nullptr;
+  bool material_sent_ = false;
+  unsigned flat_normal_texture_ = 0;
+  unsigned bound_map_ = 0, bound_normal_map_ = 0;
   // Per-frame storage of the mesh pass, kept so a frame allocates nothing.
   std::vector<engine::DrawItem> draw_items_, clear_items_;
   LightPick light_pick_;
-  std::vector<const engine::Light*> last_lights_;
   std::vector<MeshBuffers> batch_buffers_;
   const engine::RenderSystem* batch_scene_ = nullptr;
   std::uint32_t batch_revision_ = 0;

@@ -6,16 +6,36 @@ const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_tangent;       // xyz: where u grows; w: the frame's handedness
+layout(location = 4) in vec4 a_model0;        // an instance's model matrix, by columns
+layout(location = 5) in vec4 a_model1;
+layout(location = 6) in vec4 a_model2;
+layout(location = 7) in vec4 a_model3;
+layout(location = 8) in vec4 a_normal0;       // and its normal matrix (xyz of each)
+layout(location = 9) in vec4 a_normal1;
+layout(location = 10) in vec4 a_normal2;
+uniform int u_instanced;                      // 1: the instance's matrices, else the uniforms
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_matrix;
 out vec3 v_world;
 out vec3 v_normal;
+out vec3 v_tangent;
+out vec3 v_bitangent;
 out vec2 v_uv;
 void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
+  mat4 model = u_model;
+  mat3 normal_matrix = u_normal_matrix;
+  if (u_instanced == 1) {
+    model = mat4(a_model0, a_model1, a_model2, a_model3);
+    normal_matrix = mat3(a_normal0.xyz, a_normal1.xyz, a_normal2.xyz);
+  }
+  vec4 world = model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = u_normal_matrix * a_normal;
+  v_normal = normal_matrix * a_normal;
+  // Where u and v grow, carried by the model (so they stay on the surface under any scale).
+  v_tangent = mat3(model) * a_tangent.xyz;
+  v_bitangent = mat3(model) * (a_tangent.w * cross(a_normal, a_tangent.xyz));
   v_uv = a_uv;
   gl_Position = u_view_proj * world;
 }
@@ -25,12 +45,17 @@ const char* const kMeshFragment = R"(
 #define MAX_LIGHTS 8
 in vec3 v_world;
 in vec3 v_normal;
+in vec3 v_tangent;
+in vec3 v_bitangent;
 in vec2 v_uv;
 out vec4 o_color;
 uniform vec4 u_color;
 uniform sampler2D u_base_map;                // white when the material has none
 uniform vec4 u_map_st;                       // tiling (xy) and offset (zw)
 uniform int u_world_uv;                      // 1: coordinates from the world position
+uniform sampler2D u_normal_map;              // slopes made from a height image
+uniform vec4 u_normal_st;                    // its tiling and offset
+uniform int u_normal_mode;                   // 0 none, 1 the mesh's coordinates, 2 the world's
 uniform vec3 u_emission;
 uniform float u_gloss;
 uniform int u_unlit;
@@ -44,9 +69,13 @@ uniform vec4 u_light_cone[MAX_LIGHTS];       // cosines of the outer and inner h
 uniform vec4 u_fog;                          // mode (0 off, 1 linear, 2 exp, 3 exp2), density, start, end
 uniform vec3 u_fog_color;
 uniform highp sampler2DShadow u_shadow_map;
-uniform mat4 u_shadow_matrix;                // world to the shadowed light's clip space
+uniform mat4 u_shadow_matrix;                // world to the shadowed spot light's clip space
 uniform int u_shadow_light;                  // which light the map belongs to, -1 none
 uniform vec4 u_shadow_params;                // texel (1 / size), normal offset per unit of depth, taps (1 or 9)
+uniform highp sampler2DShadow u_sun_shadow_map;
+uniform mat4 u_sun_shadow_matrix;            // world to the shadowed directional light's box
+uniform int u_sun_shadow_light;              // which light that map belongs to, -1 none
+uniform vec4 u_sun_shadow_params;            // texel (1 / size), normal offset (metres), taps
 
 float fog_factor(float d) {
   int mode = int(u_fog.x + 0.5);
@@ -63,9 +92,42 @@ vec2 world_uv() {
   return a.x >= a.z ? vec2(v_world.z, v_world.y) : v_world.xy;
 }
 
-// The share of the shadowed light that reaches this point: the point is pushed out along its
-// normal by about a texel of the map at its depth (no acne on walls lit at a slant, and too
-// little to let a shadow come loose from its caster), then compared with a 3 x 3 filtered
+// The normal map's lean, in the frame of growing u, growing v and the face's normal `n`.
+vec3 mapped_normal(vec3 n) {
+  if (u_normal_mode == 0) return n;
+  vec3 t = v_tangent, b = v_bitangent;
+  vec2 uv = v_uv;
+  if (u_normal_mode == 2) {
+    // The directions world_uv() reads: x and z on floors, z or x along walls, y up them.
+    vec3 a = abs(v_normal);
+    uv = world_uv();
+    if (a.y >= a.x && a.y >= a.z) { t = vec3(1.0, 0.0, 0.0); b = vec3(0.0, 0.0, 1.0); }
+    else if (a.x >= a.z) { t = vec3(0.0, 0.0, 1.0); b = vec3(0.0, 1.0, 0.0); }
+    else { t = vec3(1.0, 0.0, 0.0); b = vec3(0.0, 1.0, 0.0); }
+  }
+  // A mirrored tiling turns the slopes over with it.
+  t *= u_normal_st.x < 0.0 ? -1.0 : 1.0;
+  b *= u_normal_st.y < 0.0 ? -1.0 : 1.0;
+  t -= n * dot(n, t);
+  b -= n * dot(n, b);
+  if (dot(t, t) < 1e-10 || dot(b, b) < 1e-10) return n;
+  vec3 m = texture(u_normal_map, uv * u_normal_st.xy + u_normal_st.zw).xyz * 2.0 - 1.0;
+  return normalize(normalize(t) * m.x + normalize(b) * m.y + n * max(m.z, 0.05));
+}
+
+// Nine filtered lookups round `p` for soft edges, or one.
+float filtered(highp sampler2DShadow map, vec3 p, float texel, float taps) {
+  if (taps < 2.0) return texture(map, p);
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(map, vec3(p.xy + vec2(float(x), float(y)) * texel, p.z));
+  return sum / 9.0;
+}
+
+// The share of the shadowed spot light that reaches this point: the point is pushed out along
+// its normal by about a texel of the map at its depth (no acne on walls lit at a slant, and
+// too little to let a shadow come loose from its caster), then compared with a 3 x 3 filtered
 // neighbourhood for soft edges.
 float shadow_factor(vec3 n) {
   vec3 to_light = u_light_position[u_shadow_light].xyz - v_world;
@@ -75,12 +137,17 @@ float shadow_factor(vec3 n) {
   if (c.w <= 0.0) return 1.0;
   vec3 p = c.xyz / c.w * 0.5 + 0.5;
   if (p.z >= 1.0) return 1.0;
-  if (u_shadow_params.z < 2.0) return texture(u_shadow_map, p);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(u_shadow_map, vec3(p.xy + vec2(float(x), float(y)) * u_shadow_params.x, p.z));
-  return sum / 9.0;
+  return filtered(u_shadow_map, p, u_shadow_params.x, u_shadow_params.z);
+}
+
+// The same for the directional light, whose map has one texel size everywhere: the point is
+// pushed out along its normal by about a texel and a half. Outside the map's box (beyond the
+// shadow distance) nothing is shadowed.
+float sun_shadow_factor(vec3 n) {
+  vec4 c = u_sun_shadow_matrix * vec4(v_world + n * u_sun_shadow_params.y, 1.0);
+  vec3 p = c.xyz * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  return filtered(u_sun_shadow_map, p, u_sun_shadow_params.x, u_sun_shadow_params.z);
 }
 
 void main() {
@@ -89,9 +156,11 @@ void main() {
   vec3 base = u_color.rgb * texel.rgb;
   vec3 color = base;
   if (u_unlit == 0) {
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    float shadow = u_shadow_light >= 0 ? shadow_factor(n) : 1.0;
+    vec3 face = normalize(v_normal);
+    if (!gl_FrontFacing) face = -face;
+    float shadow = u_shadow_light >= 0 ? shadow_factor(face) : 1.0;
+    float sun_shadow = u_sun_shadow_light >= 0 ? sun_shadow_factor(face) : 1.0;
+    vec3 n = mapped_normal(face);
     vec3 to_eye = normalize(u_camera - v_world);
     float shininess = exp2(1.0 + 9.0 * u_gloss);
     float specular = 0.04 + 0.4 * u_gloss * u_gloss;
@@ -103,6 +172,7 @@ void main() {
       float attenuation = 1.0;
       if (type == 0) {
         l = -normalize(u_light_direction[i].xyz);
+        if (i == u_sun_shadow_light) attenuation = sun_shadow;
       } else {
         vec3 d = u_light_position[i].xyz - v_world;
         float dist = length(d);
@@ -115,7 +185,9 @@ void main() {
         }
         if (i == u_shadow_light) attenuation *= shadow;
       }
-      float ndl = max(dot(n, l), 0.0);
+      // A mapped normal may lean towards a light the face itself turns from: that light
+      // stays out.
+      float ndl = max(dot(n, l), 0.0) * clamp(dot(face, l) * 10.0, 0.0, 1.0);
       vec3 h = normalize(l + to_eye);
       float s = ndl > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * specular : 0.0;
       lit += (base * ndl + vec3(s)) * u_light_color[i].rgb * attenuation;
@@ -130,9 +202,17 @@ void main() {
 
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
+layout(location = 4) in vec4 a_model0;
+layout(location = 5) in vec4 a_model1;
+layout(location = 6) in vec4 a_model2;
+layout(location = 7) in vec4 a_model3;
+uniform int u_instanced;
 uniform mat4 u_model;
 uniform mat4 u_light_view_proj;
-void main() { gl_Position = u_light_view_proj * (u_model * vec4(a_position, 1.0)); }
+void main() {
+  mat4 model = u_instanced == 1 ? mat4(a_model0, a_model1, a_model2, a_model3) : u_model;
+  gl_Position = u_light_view_proj * (model * vec4(a_position, 1.0));
+}
 )";
 
 const char* const kShadowFragment = R"(

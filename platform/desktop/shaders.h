@@ -9,8 +9,16 @@ inline constexpr int kMaxLights = 8;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 
-// Depth only, from a light: the shadow map's casters.
+// Vertex attributes: a mesh's position, normal, texture coordinates and tangent, then for
+// instanced draws each instance's model matrix (four columns) and normal matrix (three).
+inline constexpr int kMeshVertexFloats = 12;
+inline constexpr unsigned kInstanceModelAttribute = 4, kInstanceNormalAttribute = 8;
+inline constexpr int kInstanceFloats = 28;  // the model's 16, then 3 columns of 4
+
+// Depth only, from a light: the shadow map's casters. A spot light's map covers its cone; a
+// directional light's covers the view out to the shadow distance, so it is larger.
 inline constexpr int kShadowMapSize = 1024;
+inline constexpr int kDirectionalShadowMapSize = 2048;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 

@@ -13,7 +13,7 @@ using service::ErrorCode;
 
 service::Answer answer_from_reply(int status, const std::string& body, const std::string& where) {
   if (status == 0)
-    return service::Error{ErrorCode::kConnectionError,
+    return service::Error{ErrorCode::ConnectionError,
                           "The back end at " + where + " cannot be reached."};
   nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
   try {
@@ -21,7 +21,7 @@ service::Answer answer_from_reply(int status, const std::string& body, const std
   } catch (const service::ProtocolError&) {
   }
   return service::Error{
-      ErrorCode::kInternalError,
+      ErrorCode::InternalError,
       "The back end answered " + std::to_string(status) + " with a body that is not an answer."};
 }
 

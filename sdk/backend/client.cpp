@@ -22,7 +22,7 @@ void Client::send(service::Request request, ResultHandler<Result<Answer>> on_res
                   ErrorHandler on_error) {
   const bool login = service::is_login(request);
   if (!login && state_->session_ticket.empty()) {
-    throw BackendError(service::Error{ErrorCode::kNotLoggedIn, std::string(kMustBeLoggedIn)},
+    throw BackendError(service::Error{ErrorCode::NotLoggedIn, std::string(kMustBeLoggedIn)},
                        request);
   }
   service::Call call{login ? std::string() : state_->session_ticket, request};
@@ -53,7 +53,7 @@ void Client::deliver(State& state, service::Request request, service::Answer ans
     return;
   }
   const auto* error = std::get_if<service::Error>(&answer);
-  const service::Error mismatch{ErrorCode::kInternalError,
+  const service::Error mismatch{ErrorCode::InternalError,
                                 "The back end answered with " + service::to_text(answer)};
   if (on_error) on_error(BackendError(error ? *error : mismatch, request));
 }

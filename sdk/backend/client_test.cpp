@@ -59,7 +59,7 @@ TEST_F(ClientTest, CallsBeforeLoginThrowAtOnce) {
     } catch (const BackendError& e) {
       EXPECT_STREQ(e.what(), "Must be logged in to call this method");
       EXPECT_EQ(e.message(), "Must be logged in to call this method");
-      EXPECT_EQ(e.code(), ErrorCode::kNotLoggedIn);
+      EXPECT_EQ(e.code(), ErrorCode::NotLoggedIn);
     }
   }
   next_frame();
@@ -146,7 +146,7 @@ TEST_F(ClientTest, ServiceErrorsReachTheErrorHandlerWithAReport) {
                                [&](const BackendError& e) { error = e; });
   next_frame();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->code(), ErrorCode::kUnknownTitle);
+  EXPECT_EQ(error->code(), ErrorCode::UnknownTitle);
   EXPECT_EQ(error->code_name(), "UnknownTitle");
   EXPECT_NE(error->report().find("UnknownTitle: " + error->message()), std::string::npos);
   EXPECT_NE(error->report().find("LoginWithCustomIdRequest"), std::string::npos) << error->report();
@@ -168,7 +168,7 @@ TEST_F(ClientTest, InjectedFaultsAndDelaysReachTheGameAsTheyWould) {
   log_in();
   backend_.set_fault([](const service::Request& request) -> std::optional<service::Error> {
     if (std::holds_alternative<service::UpdateUserDataRequest>(request)) {
-      return service::Error{ErrorCode::kConnectionError, "no route to host"};
+      return service::Error{ErrorCode::ConnectionError, "no route to host"};
     }
     return std::nullopt;
   });
@@ -185,7 +185,7 @@ TEST_F(ClientTest, InjectedFaultsAndDelaysReachTheGameAsTheyWould) {
   EXPECT_EQ(queue_.pump(), 0u);  // still on their way
   next_frame();
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->code(), ErrorCode::kConnectionError);
+  EXPECT_EQ(error->code(), ErrorCode::ConnectionError);
   EXPECT_EQ(error->message(), "no route to host");
   EXPECT_TRUE(stats);
 }

@@ -111,7 +111,7 @@ TEST(EmbeddedBackend, DelayedAnswersKeepTheirOrder) {
 TEST(EmbeddedBackend, FaultedCallsNeverReachTheService) {
   EmbeddedBackend backend(config());
   backend.set_fault([](const service::Request&) {
-    return std::optional(service::Error{service::ErrorCode::kConnectionError, "offline"});
+    return std::optional(service::Error{service::ErrorCode::ConnectionError, "offline"});
   });
   EXPECT_TRUE(login(backend, true).empty());
   backend.set_fault({});

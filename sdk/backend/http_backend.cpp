@@ -58,7 +58,7 @@ void HttpBackend::run() {
     const bool closing = stopping_;
     lock.unlock();
     service::Answer answer =
-        closing ? service::Answer(service::Error{ErrorCode::kConnectionError,
+        closing ? service::Answer(service::Error{ErrorCode::ConnectionError,
                                                  "The back-end connection was closed."})
                 : exchange(job.call);
     job.done(std::move(answer));
@@ -101,11 +101,11 @@ service::Answer HttpBackend::exchange(const service::Call& call) {
       if (!answer.is_discarded()) return service::answer_from_json(answer);
     } catch (const service::ProtocolError&) {
     }
-    return service::Error{ErrorCode::kInternalError, "The back end answered " +
-                                                         std::to_string(res->status) +
-                                                         " with a body that is not an answer."};
+    return service::Error{ErrorCode::InternalError, "The back end answered " +
+                                                        std::to_string(res->status) +
+                                                        " with a body that is not an answer."};
   }
-  return service::Error{ErrorCode::kConnectionError,
+  return service::Error{ErrorCode::ConnectionError,
                         "The back end at " + url_ + " cannot be reached: " + failure + "."};
 }
 

@@ -25,7 +25,7 @@ class HttpBackendTest : public ::testing::Test {
  protected:
   HttpBackendTest()
       : service_(service::Config{
-            ":memory:", {{"creak", {}, {{"TotalScore", service::Aggregation::kMax}}}}, {}}),
+            ":memory:", {{"creak", {}, {{"TotalScore", service::Aggregation::Max}}}}, {}}),
         server_(service_, loopback()),
         serving_([this] { server_.run(); }),
         backend_(
@@ -128,7 +128,7 @@ TEST_F(HttpBackendTest, AServerThatCannotBeReachedAnswersWithAConnectionError) {
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code(), service::ErrorCode::kConnectionError);
+  EXPECT_EQ(error->code(), service::ErrorCode::ConnectionError);
   EXPECT_NE(error->message().find("cannot be reached"), std::string::npos) << error->message();
 }
 
@@ -177,7 +177,7 @@ TEST(HttpBackendTickets, ARenewedTicketKeepsTheSessionPastTheFirstOnesExpiry) {
     now_ms += 25 * kHourMs;  // hour 50: every ticket of the session has expired
     EXPECT_FALSE(read());
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), service::ErrorCode::kNotLoggedIn);
+    EXPECT_EQ(error->code(), service::ErrorCode::NotLoggedIn);
   }
   server.stop();
   serving.join();

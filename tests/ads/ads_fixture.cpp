@@ -8,11 +8,11 @@
 #include "engine/input/input.h"
 #include "engine/settings/settings_store.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register_types.h"
 #include "engine/ui/ui_system.h"
-#include "engine/ui/ui_types.h"
 #include "game/ads/ads_test_support.h"
 #include "game/ads/monetization_manager.h"
-#include "game/ads/register_ads_types.h"
+#include "game/ads/register_types.h"
 #include "sdk/ads/networks.h"
 
 namespace tests::ads {
@@ -120,8 +120,8 @@ class UiDriver final : public engine::app::InputDriver {
 
 void register_fixture_types(engine::TypeRegistry& registry) {
   register_all_types(registry);
-  engine::register_ui_types(registry);
-  game::register_ads_types(registry);
+  engine::ui::register_types(registry);
+  game::ads::register_types(registry);
   registry.add<AdsFixtureSetup>("AdsFixtureSetup");
   registry.add<game::ads_test::MenuStandIn>("MenuStandIn");
   registry.add<AdsProbe>("AdsProbe");

@@ -609,6 +609,120 @@ TEST_F(DarkHouse, OpenGlEs3DrawsTheSameShadowsAndTextures) {
   EXPECT_LT(total / static_cast<double>(es.pixels.size()), 1.5);
 }
 
+// ---- moonlight ------------------------------------------------------------------------------
+
+fs::path moonlit_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "moonlit" / "build.json"; }
+
+// A floor in two halves under a moon shining from +x, 40 degrees up: the left half plain with a
+// crate on it, the right half of the same colour with a normal map of boards, a candle low at
+// the back grazing both, and a row of six jars (not static, one material and mesh).
+class Moonlit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string out;
+    shot_ = new RgbImage(shoot(moonlit_build(), {}, 0, &out));
+    out_ = new std::string(out);
+  }
+  static void TearDownTestSuite() {
+    delete shot_;
+    delete out_;
+  }
+  double lum(engine::Vec3 p, int half = 3, const RgbImage* image = nullptr) {
+    return mean_luminance(image ? *image : *shot_, around(layout.project(p), half));
+  }
+  Layout layout{moonlit_build(), {"start", "frames 1"}};
+  static RgbImage* shot_;
+  static std::string* out_;
+};
+RgbImage* Moonlit::shot_ = nullptr;
+std::string* Moonlit::out_ = nullptr;
+
+TEST_F(Moonlit, TheCrateCastsItsShadowAwayFromTheMoonAttachedAndWithoutAcne) {
+  // The crate (a unit box at x -2, z -0.8) throws its shadow towards -x, about 1.2 m long.
+  double in_shadow = lum({-3.1f, 0, -0.8f});
+  double moon_side = lum({-1.2f, 0, -0.8f});
+  double beside = lum({-3.1f, 0, -2.2f});
+  EXPECT_LT(in_shadow * 2.5, moon_side) << in_shadow << " vs " << moon_side;
+  EXPECT_LT(in_shadow * 2.5, beside) << in_shadow << " vs " << beside;
+  // Beyond its end the floor is lit again, and at the crate's foot the shadow is there (it
+  // has not come loose from its caster).
+  EXPECT_GT(lum({-3.9f, 0, -0.8f}, 2), beside * 0.8);
+  EXPECT_LT(lum({-2.6f, 0, -0.8f}, 2) * 2.5, beside);
+  // The lit floor and the crate's lit top are even: no stripes of self-shadowing.
+  const Box lit = around(layout.project({-3.1f, 0, -2.2f}), 12);
+  EXPECT_GT(share_near(*shot_, lit, {0, 0, 0, 1}, 255), 0.99);  // inside the picture
+  double mean = mean_luminance(*shot_, lit);
+  int even = 0;
+  for (int y = lit.y0; y < lit.y1; ++y)
+    for (int x = lit.x0; x < lit.x1; ++x) even += std::abs(luminance(shot_->at(x, y)) - mean) < 6;
+  EXPECT_GT(even, lit.area() * 97 / 100) << "the lit floor is uneven";
+  // The crate's top faces the moon and its front does not.
+  EXPECT_GT(lum({-2, 1, -0.8f}), 2.5 * lum({-2, 0.5f, -1.3f})) << "the crate's top is shaded";
+  const Box top = around(layout.project({-2, 1, -0.8f}), 8);
+  double top_mean = mean_luminance(*shot_, top);
+  int top_even = 0;
+  for (int y = top.y0; y < top.y1; ++y)
+    for (int x = top.x0; x < top.x1; ++x)
+      top_even += std::abs(luminance(shot_->at(x, y)) - top_mean) < 6;
+  EXPECT_GT(top_even, top.area() * 97 / 100) << "the crate's top is uneven";
+}
+
+TEST_F(Moonlit, AHeightMappedFloorUnderAGrazingLightIsNotFlatInBrightness) {
+  // Along the floor's depth, across the boards, behind the crate and the jars, on the carved
+  // half and at the mirror place on the plain one: the carved boards' edges catch and lose the
+  // light in steps, the plain floor's light falls off smoothly.
+  auto largest_step = [&](float x) {
+    double largest = 0, last = -1;
+    for (float z = 1.4f; z <= 3.4f; z += 0.02f) {
+      double v = lum({x, 0, z}, 0);
+      if (last >= 0) largest = std::max(largest, std::abs(v - last));
+      last = v;
+    }
+    return largest;
+  };
+  double carved = largest_step(2.2f), plain = largest_step(-2.2f);
+  EXPECT_GT(carved, 12) << "the carved floor looks flat";
+  EXPECT_LT(plain, 5) << "the plain floor is not smooth";
+  // The map only leans the light: on the whole the two halves are about as bright.
+  double carved_mean = mean_luminance(*shot_, around(layout.project({2.2f, 0, 2.4f}), 30));
+  double plain_mean = mean_luminance(*shot_, around(layout.project({-2.2f, 0, 2.4f}), 30));
+  EXPECT_NEAR(carved_mean, plain_mean, 0.3 * plain_mean);
+}
+
+TEST_F(Moonlit, RepeatedPropsDrawInOneInstancedCallAndLookAsDrawnOneByOne) {
+  std::string out;
+  RgbImage single =
+      shoot(moonlit_build(), {"start", "set asset:Jar.instancing false", "frames 1"}, 0, &out);
+  // The six jars are one call instead of six, in the moon's shadow map and in the view.
+  EXPECT_EQ(draw_calls(out) - draw_calls(*out_), 2 * 5) << *out_ << out;
+  ASSERT_EQ(single.pixels.size(), shot_->pixels.size());
+  double total = 0;
+  int largest = 0;
+  for (std::size_t i = 0; i < single.pixels.size(); ++i) {
+    int d = std::abs(int(single.pixels[i]) - int(shot_->pixels[i]));
+    total += d;
+    largest = std::max(largest, d);
+  }
+  EXPECT_LT(total / static_cast<double>(single.pixels.size()), 0.05);
+  EXPECT_LE(largest, 3);
+  // And each is drawn where it stands, its top lit green by the moon.
+  for (int i = 0; i < 6; ++i) {
+    engine::Vec2 p = layout.project({0.8f + 0.5f * static_cast<float>(i), 0.8f, -2.6f});
+    RgbImage::Pixel top = shot_->at(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_GT(top.g, top.r + 8) << "jar " << i;
+    EXPECT_GT(top.g, top.b) << "jar " << i;
+  }
+}
+
+TEST_F(Moonlit, OpenGlEs3DrawsTheSameMoonShadowsNormalMapsAndInstances) {
+  RgbImage es = shoot(moonlit_build(), {}, 0, nullptr, {"--gles"});
+  ASSERT_EQ(es.pixels.size(), shot_->pixels.size());
+  double total = 0;
+  for (std::size_t i = 0; i < es.pixels.size(); ++i)
+    total += std::abs(int(es.pixels[i]) - int(shot_->pixels[i]));
+  EXPECT_LT(total / static_cast<double>(es.pixels.size()), 1.5);
+}
+
 // ---- a walking figure ---------------------------------------------------------------------
 
 fs::path walker_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "walker" / "build.json"; }

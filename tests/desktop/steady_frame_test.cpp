@@ -78,11 +78,9 @@ int run_under_xvfb(const char* filter) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(SteadyMenuFrame, ASecondOfTheWindowedMainMenuAllocatesNothing) {
-  if (!std::getenv("DISPLAY")) {
-    ASSERT_EQ(run_under_xvfb("SteadyMenuFrame.*"), 0) << "the run under Xvfb failed (see above)";
-    return;
-  }
+// Plays `scene` of `build` in a window, lets it settle, and counts what 60 frames allocate.
+void expect_steady_frames_allocate_nothing(const fs::path& build, const std::string& scene,
+                                           double settle) {
   std::string error;
   platform::WindowOptions options;
   options.vsync = false;
@@ -97,7 +95,7 @@ TEST(SteadyMenuFrame, ASecondOfTheWindowedMainMenuAllocatesNothing) {
   char tmpl[] = "/tmp/creak-steady-XXXXXX";
   ASSERT_TRUE(::mkdtemp(tmpl));
   engine::sim::Options o;
-  o.build = fs::path(CREAK_CONTENT) / "build.json";
+  o.build = build;
   o.data_dir = tmpl;
   std::FILE* sink = std::fopen("/dev/null", "w");
   {
@@ -106,12 +104,12 @@ TEST(SteadyMenuFrame, ASecondOfTheWindowedMainMenuAllocatesNothing) {
     platform::attach_window(runner.world(), *window, input, std::move(renderer));
     engine::sim::Command start;
     start.kind = engine::sim::Command::Kind::Start;
-    start.text = "MainMenu";
+    start.text = scene;
     runner.execute(start);
     engine::World& world = runner.world();
-    // Settle: the menu's entrance tweens run out and every list reaches its working size.
-    world.run_for(6.0);
-    ASSERT_EQ(world.active_scene().name(), "MainMenu");
+    // Settle: entrance tweens run out and every list reaches its working size.
+    world.run_for(settle);
+    ASSERT_EQ(world.active_scene().name(), scene);
 
     g_allocations = 0;
     g_counting = true;
@@ -122,6 +120,27 @@ TEST(SteadyMenuFrame, ASecondOfTheWindowedMainMenuAllocatesNothing) {
   }
   std::fclose(sink);
   fs::remove_all(tmpl);
+}
+
+TEST(SteadyMenuFrame, ASecondOfTheWindowedMainMenuAllocatesNothing) {
+  if (!std::getenv("DISPLAY")) {
+    ASSERT_EQ(run_under_xvfb("SteadyMenuFrame.*"), 0) << "the run under Xvfb failed (see above)";
+    return;
+  }
+  expect_steady_frames_allocate_nothing(fs::path(CREAK_CONTENT) / "build.json", "MainMenu", 6.0);
+}
+
+// A lit scene with everything the mesh passes do: static batches, a spot light's and a
+// directional light's shadow maps, normal maps, instanced props and per-item light picks.
+TEST(SteadyLitFrame, ASecondOfAMoonlitAndALampLitSceneAllocatesNothing) {
+  if (!std::getenv("DISPLAY")) {
+    ASSERT_EQ(run_under_xvfb("SteadyLitFrame.*"), 0) << "the run under Xvfb failed (see above)";
+    return;
+  }
+  expect_steady_frames_allocate_nothing(fs::path(CREAK_DESKTOP_FIXTURES) / "moonlit" / "build.json",
+                                        "Moonlit", 0.5);
+  expect_steady_frames_allocate_nothing(fs::path(CREAK_DESKTOP_FIXTURES) / "house" / "build.json",
+                                        "House", 0.5);
 }
 
 }  // namespace

@@ -100,6 +100,26 @@ const Play kPlays[] = {
      {"Catched", "LEVEL Failked"},
      R"(goto "Pillar": the player takes no input now (its controls are switched off))"},
     {7, false, "level_7_lose.sim", {R"("name":"LevelFailedPannel")"}, {"Catched", "LEVEL Failked"}},
+    {5,
+     true,
+     "level_5_win.sim",
+     {R"("state":"Dead")", R"("name":"LevelCompletePannel")"},
+     {"Child Triggered", "One MOre Dead", "grabObjec===0", "LEVEL COMPLETE"}},
+    {5,
+     false,
+     "level_5_lose_keeper.sim",
+     {R"("name":"LevelFailedPannel")"},
+     {"levelFailedHandler", "LEVEL Failked"}},
+    {7,
+     false,
+     "level_7_lose_wall.sim",
+     {R"("name":"LevelFailedPannel")"},
+     {"Catched", "LEVEL Failked"}},
+    {7,
+     true,
+     "level_7_win.sim",
+     {R"("EnemyAlive":false)", R"("name":"LevelCompletePannel")"},
+     {"LEVEL COMPLETE"}},
 };
 
 std::vector<std::string> log_texts(const Result& r) {
@@ -154,6 +174,29 @@ TEST_P(LevelPlay, EndsInItsResultPanel) {
   EXPECT_TRUE(panel["active_in_hierarchy"].get<bool>()) << dumps.back();
 
   EXPECT_EQ(stored_levels_completed(r), play.won ? play.level : 0);
+}
+
+// The bungalow's boy walks his round on level 5: walking into the shut bedroom door swings it
+// open on its hinge, and coming to the crib sets the baby drinking (its bottle tipped up).
+TEST(LevelCharacters, TheBoyOpensTheBedroomDoorAndTheBabyDrinksWhenHeComesToTheCrib) {
+  TempDir dir;
+  Result r =
+      run(CREAK_SIM, {"--build", CREAK_SHIPPED_BUILD, "--data-dir", (dir.path() / "data").string(),
+                      std::string(CREAK_SCRIPTS) + "/level_5_nursery.sim"});
+  ASSERT_EQ(r.code, 0) << r.errors;
+  auto errors = lines_of(r, "ERROR");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const auto logs = log_texts(r);
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "Child Triggered"), 1);
+
+  const auto dumps = lines_of(r, "DUMP");
+  ASSERT_EQ(dumps.size(), 4u);
+  EXPECT_EQ(json::parse(dumps[0])["Open"], 0) << dumps[0];
+  EXPECT_EQ(json::parse(dumps[1])["Open"], 1) << dumps[1];
+  // The door stands at rot 180 and opens by -100 degrees about its hinge.
+  EXPECT_NEAR(json::parse(dumps[2])["rotation"][1].get<double>(), 80.0, 1.0) << dumps[2];
+  // At rest the bottle lies flat; drinking tips it 60 degrees up.
+  EXPECT_NEAR(json::parse(dumps[3])["rotation"][0].get<double>(), 300.0, 5.0) << dumps[3];
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlay, ::testing::ValuesIn(kPlays), [](const auto& info) {

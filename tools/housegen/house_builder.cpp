@@ -109,6 +109,19 @@ class Builder {
   void thing(const Entry& e);
   void camera_rig(const Entry& e, bool closing);
 
+  // The rooms, read before anything else so that every line may name the room it stands in
+  // whatever the order of the file.
+  struct RoomBox {
+    std::string name;
+    double x0, x1, z0, z1, bottom, top;
+  };
+  void collect_rooms(const std::vector<Entry>& entries);
+  // The room a point of the house lies in: the smallest that holds it (a hall inside the yard
+  // is the hall); empty outside every room.
+  std::string room_at(const V3& p) const;
+  // The rooms any of the points lie in, in the order the file declares them.
+  Json rooms_at(const std::vector<V3>& points) const;
+
   const Library& lib_;
   std::vector<SourceProblem>& problems_;
   Reader read_;
@@ -124,7 +137,29 @@ class Builder {
   std::string player_, special_pos_, special_way_, cut_cams_, end_cam_;
   std::vector<std::string> objectives_;
   double level_time_ = 0;
+  std::vector<RoomBox> rooms_;
 };
+
+// Gives every renderer and light of an object (and of everything under it) the rooms it
+// belongs to; a fixed object's renderers are also marked static, to be merged at load.
+void mark(Json& o, const Json& rooms, bool fixed) {
+  if (o.contains("components") && o["components"].is_array())
+    for (Json& c : o["components"]) {
+      const std::string type = c.value("type", "");
+      if (type != "MeshRenderer" && type != "Light") continue;
+      if (!rooms.empty()) c["rooms"] = rooms;
+      if (fixed && type == "MeshRenderer") c["static"] = true;
+    }
+  if (o.contains("children") && o["children"].is_array())
+    for (Json& child : o["children"]) mark(child, rooms, fixed);
+}
+
+// A point of an object turned by `yaw` degrees about the vertical and placed at `at`.
+V3 place(const V3& at, double yaw, const V3& local) {
+  const double r = yaw * kPi / 180, c = std::cos(r), s = std::sin(r);
+  return {at[0] + local[0] * c + local[2] * s, at[1] + local[1],
+          at[2] - local[0] * s + local[2] * c};
+}
 
 std::string Builder::unique_local(const Entry& e, const std::string& base) {
   std::string clean;
@@ -134,6 +169,46 @@ std::string Builder::unique_local(const Entry& e, const std::string& base) {
   for (int n = 2; locals_.count(local); ++n) local = clean + "_" + std::to_string(n);
   locals_.insert(local);
   return local;
+}
+
+void Builder::collect_rooms(const std::vector<Entry>& entries) {
+  std::vector<SourceProblem> ignored;  // the room line itself reports them
+  Reader quiet(ignored);
+  for (const Entry& e : entries) {
+    if (e.kind != "room") continue;
+    V3 a = quiet.vec3(e, "from"), b = quiet.vec3(e, "to");
+    double y = quiet.number(e, "y", 0.0), h = quiet.number(e, "height", 3.0);
+    std::string name = e.name.empty() ? "Room_" + std::to_string(e.line) : e.name;
+    // A name given twice is one room (two boxes of an L-shaped room, say). Open to the sky,
+    // a room reaches as high as anything stands in it (a lamp on a pole in the yard).
+    rooms_.push_back({name, std::min(a[0], b[0]), std::max(a[0], b[0]), std::min(a[2], b[2]),
+                      std::max(a[2], b[2]), y - 0.1, e.flag("noceiling") ? 1e9 : y + h});
+  }
+}
+
+std::string Builder::room_at(const V3& p) const {
+  constexpr double kSlack = 1e-3;
+  const RoomBox* best = nullptr;
+  double best_area = 0;
+  for (const RoomBox& r : rooms_) {
+    if (p[0] < r.x0 - kSlack || p[0] > r.x1 + kSlack || p[2] < r.z0 - kSlack ||
+        p[2] > r.z1 + kSlack || p[1] < r.bottom || p[1] > r.top)
+      continue;
+    double area = (r.x1 - r.x0) * (r.z1 - r.z0);
+    if (!best || area < best_area) best = &r, best_area = area;
+  }
+  return best ? best->name : std::string();
+}
+
+Json Builder::rooms_at(const std::vector<V3>& points) const {
+  std::set<std::string> found;
+  for (const V3& p : points)
+    if (std::string r = room_at(p); !r.empty()) found.insert(r);
+  Json out = Json::array();
+  std::set<std::string> listed;
+  for (const RoomBox& r : rooms_)
+    if (found.count(r.name) && listed.insert(r.name).second) out.push_back(r.name);
+  return out;
 }
 
 void Builder::check_material(const Entry& e, const std::string& name) const {
@@ -165,6 +240,8 @@ void Builder::room(const Entry& e) {
   V3 c{(a[0] + b[0]) / 2, y, (a[2] + b[2]) / 2};
   std::string name = e.name.empty() ? "Room" : e.name;
   Json group = {{"name", name}, {"transform", transform(c)}, {"children", Json::array()}};
+  // Its slabs belong to it alone, even where a smaller room stands on it (a house in a yard).
+  const Json rooms = Json::array({e.name.empty() ? "Room_" + std::to_string(e.line) : e.name});
   // Floors reach under the walls around them, so neighbouring rooms join without a seam.
   group["children"].push_back(
       box_part("Floor", {0, -0.1, 0}, {w + 0.2, 0.2, d + 0.2}, 0, floor, true));
@@ -173,6 +250,7 @@ void Builder::room(const Entry& e) {
     group["children"].push_back(
         box_part("Ceiling", {0, h + 0.05, 0}, {w, 0.1, d}, 0, ceiling, false));
   }
+  mark(group, rooms, true);
   geometry_->push_back(std::move(group));
 }
 
@@ -219,10 +297,54 @@ void Builder::wall(const Entry& e) {
   std::string name = e.name.empty() ? "Wall" : e.name;
   Json group = {
       {"name", name}, {"transform", transform({a[0], y, a[2]}, yaw)}, {"children", Json::array()}};
+  // Stretches of the wall by the rooms on its two sides: a wall between two rooms belongs to
+  // both, and a long wall along several rooms is cut where the rooms beside it change, so a
+  // lamp lights only its own room's stretch.
+  struct Stretch {
+    double from, to;
+    Json rooms;
+  };
+  std::vector<Stretch> stretches;
+  {
+    std::vector<double> cuts = {0, len};
+    auto cut_at = [&](double u) {
+      if (u > 1e-6 && u < len - 1e-6) cuts.push_back(u);
+    };
+    for (const RoomBox& r : rooms_) {
+      if (std::abs(dx) > 1e-9)
+        for (double x : {r.x0, r.x1}) cut_at((x - a[0]) * len / dx);
+      if (std::abs(dz) > 1e-9)
+        for (double z : {r.z0, r.z1}) cut_at((z - a[2]) * len / dz);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    const double side = t / 2 + 0.05;
+    const double nx = -dz / len, nz = dx / len;
+    std::vector<double> heights = {y + std::min(1.0, h / 2)};
+    if (h > 3.5) heights.push_back(y + h - 1.0);
+    for (std::size_t i = 1; i < cuts.size(); ++i) {
+      if (cuts[i] - cuts[i - 1] < 1e-6) continue;
+      const double u = (cuts[i - 1] + cuts[i]) / 2;
+      const double px = a[0] + u * dx / len, pz = a[2] + u * dz / len;
+      std::vector<V3> probes;
+      for (double py : heights)
+        for (double k : {side, -side}) probes.push_back({px + nx * k, py, pz + nz * k});
+      Json rooms = rooms_at(probes);
+      if (!stretches.empty() && stretches.back().rooms == rooms)
+        stretches.back().to = cuts[i];
+      else
+        stretches.push_back({cuts[i - 1], cuts[i], rooms});
+    }
+  }
   auto piece = [&](double from, double to, double bottom, double top) {
     if (to - from < 1e-6 || top - bottom < 1e-6) return;
-    group["children"].push_back(box_part("Panel", {(from + to) / 2, (bottom + top) / 2, 0},
-                                         {to - from, top - bottom, t}, 0, mat, true));
+    for (const Stretch& s : stretches) {
+      const double l = std::max(from, s.from), r = std::min(to, s.to);
+      if (r - l < 1e-6) continue;
+      Json panel = box_part("Panel", {(l + r) / 2, (bottom + top) / 2, 0}, {r - l, top - bottom, t},
+                            0, mat, true);
+      mark(panel, s.rooms, true);
+      group["children"].push_back(std::move(panel));
+    }
   };
   double at = 0;
   for (const Gap& g : gaps) {
@@ -266,6 +388,11 @@ void Builder::stairs(const Entry& e) {
       {{"type", "BoxCollider"},
        {"size", Json::array({width, thick, std::sqrt(climb * climb + length * length)})}});
   group["children"].push_back(std::move(ramp));
+  // A flight joins the room at its foot to the one at its head.
+  mark(group,
+       rooms_at(
+           {place(at, yaw, {0, 0.5, 0.2}), place(at, yaw, {0, steps * rise + 0.5, steps * run})}),
+       true);
   geometry_->push_back(std::move(group));
 }
 
@@ -284,6 +411,7 @@ void Builder::light(const Entry& e) {
              transform(at, read_.number(e, "rot", 0.0), nullptr, read_.number(e, "pitch", 0.0))},
             {"components", Json::array({l})}};
   if (e.flag("inactive") || e.flag("interactable")) o["active"] = false;
+  mark(o, rooms_at({at}), false);
   kinds_[local] = "light";
   if (e.flag("interactable")) interactables_.push_back(local);
   (e.flag("interactable") ? actors_ : geometry_)->push_back(std::move(o));
@@ -490,6 +618,15 @@ void Builder::thing(const Entry& e) {
     interactables_.push_back(local);
     level_.interactable_names.push_back(name);
   }
+  // Furniture stays where it stands in its room: its renderers are merged at load unless the
+  // template gives it behaviour of its own or the level switches it. Items are carried off
+  // and enemies walk between rooms, so they take light from every room they pass.
+  if (!item && !enemy && o.contains("transform")) {
+    auto t = lib_.templates.find(kind);
+    const bool behaviour = t != lib_.templates.end() && t->contains("components");
+    V3 at = o["transform"]["position"].get<V3>();
+    mark(o, rooms_at({{at[0], at[1] + 0.3, at[2]}}), !switched && !behaviour);
+  }
   if (enemy) {
     enemies_.push_back(local);
     // The orchestrator places each enemy on its start transform.
@@ -516,6 +653,12 @@ void Builder::door(const Entry& e) {
   kinds_[local] = "door";
   const bool interactable = e.flag("interactable");
   Json o = instantiate(copy, kind, local, copy.name, !interactable);
+  // A leaf swings between the rooms on its two sides and is lit from both.
+  if (o.contains("transform")) {
+    V3 at = o["transform"]["position"].get<V3>();
+    double yaw = read_.number(e, "rot", 0.0);
+    mark(o, rooms_at({place(at, yaw, {0, 1.0, 0.4}), place(at, yaw, {0, 1.0, -0.4})}), false);
+  }
   if (interactable) {
     interactables_.push_back(local);
     level_.interactable_names.push_back(copy.name);
@@ -605,6 +748,7 @@ Level Builder::build(const std::vector<Entry>& entries) {
                                     {"color", "#7f8fc0"},
                                     {"intensity", 0.35}}})}});
 
+  collect_rooms(entries);
   check_known(*head, read_);
   for (const Entry& e : entries) {
     if (&e == head) continue;
@@ -788,20 +932,37 @@ Json build_materials(const Library& library) {
   for (auto it = library.materials.begin(); it != library.materials.end(); ++it) {
     const std::string shader = it->value("shader", "Standard");
     Json m = {{"type", "Material"}, {"name", "house_" + it.key()}, {"shader", shader}};
-    Json colors = Json::array(), floats = Json::array();
+    Json colors = Json::array(), floats = Json::array(), textures = Json::array();
     if (shader == "Skybox") {
       // A sky: its tint, and the rotation the houses turn it by.
       colors.push_back({{"name", "_Tint"}, {"value", it->value("color", "#ffffff")}});
       floats.push_back({{"name", "_Rotation"}, {"value", 0}});
       floats.push_back({{"name", "_Exposure"}, {"value", it->value("exposure", 1.0)}});
     } else {
-      colors.push_back({{"name", "_Color"}, {"value", it->value("color", "#ffffff")}});
+      // A textured material carries its colour in the texture, which the renderer multiplies
+      // by _Color: the picture keeps the colour the library gives.
+      const Json* texture = it->contains("texture") ? &(*it)["texture"] : nullptr;
+      colors.push_back(
+          {{"name", "_Color"}, {"value", texture ? "#ffffff" : it->value("color", "#ffffff")}});
       floats.push_back({{"name", "_Glossiness"}, {"value", it->value("gloss", 0.1)}});
       if (it->contains("emission"))
         colors.push_back({{"name", "_EmissionColor"}, {"value", (*it)["emission"]}});
+      if (texture) {
+        Json recipe = {{"kind", texture->value("kind", "Noise")},
+                       {"color", texture->value("color", it->value("color", "#ffffff"))}};
+        for (const char* key : {"color2", "size", "count", "seed"})
+          if (texture->contains(key)) recipe[key] = (*texture)[key];
+        // Repeats per metre on the faces' own planes, so walls and floors of every size (and
+        // the static batches they are merged into) keep one grain.
+        Json tiling = texture->value("tiling", Json(1.0));
+        if (!tiling.is_array()) tiling = Json::array({tiling, tiling});
+        textures.push_back(
+            {{"name", "_MainTex"}, {"recipe", recipe}, {"tiling", tiling}, {"world_space", true}});
+      }
     }
     m["colors"] = colors;
     m["floats"] = floats;
+    if (!textures.empty()) m["textures"] = textures;
     assets.push_back(std::move(m));
   }
   return {{"assets", assets}};

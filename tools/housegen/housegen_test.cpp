@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "tools/housegen/house_builder.h"
 
@@ -185,6 +186,106 @@ TEST(HouseBuilder, TheRecordFollowsTheLinesInOrder) {
     }
   }
   EXPECT_TRUE(saw_guard && saw_doll);
+}
+
+// Every renderer and light under an object, with the rooms and static flag it was given.
+struct Drawn {
+  std::string object, type;
+  Json rooms;
+  bool fixed;
+};
+void collect(const Json& o, std::vector<Drawn>& out) {
+  if (o.contains("components"))
+    for (const Json& c : o["components"])
+      if (c["type"] == "MeshRenderer" || c["type"] == "Light")
+        out.push_back({o.value("name", ""), c["type"], c.value("rooms", Json::array()),
+                       c.value("static", false)});
+  if (o.contains("children"))
+    for (const Json& child : o["children"]) collect(child, out);
+}
+
+TEST(HouseBuilder, RenderersAndLightsKnowTheirRooms) {
+  Library lib = tiny_library();
+  lib.templates["sofa"] = Json::parse(R"({"name": "Sofa", "parts": [{"mesh": "Box"}]})");
+  lib.templates["door"] = Json::parse(
+      R"({"name": "Door", "components": [{"type": "Tag"}],
+          "children": [{"name": "Leaf", "components": [{"type": "MeshRenderer"}]}]})");
+  lib.templates["doll"]["parts"] = Json::parse(R"([{"name": "Body", "mesh": "Sphere"}])");
+  std::vector<SourceProblem> problems;
+  // Two rooms side by side in a yard; the light and the sofa come before the rooms they
+  // stand in.
+  Level l = build_level(
+      parse_source(std::string(kMinimal) + "light Lamp at=1,2.5,2\n"
+                                           "prop sofa at=6,2\n"
+                                           "item Doll kind=doll at=1,0.5,1 size=0.3,0.6,0.3\n"
+                                           "room Yard from=-10,-10 to=20,20 noceiling\n"
+                                           "room West from=0,0 to=4,4\n"
+                                           "room East from=4,0 to=10,4\n"
+                                           "wall Middle from=4,0 to=4,4 doors=2/1\n"
+                                           "wall Front from=0,0 to=10,0\n"
+                                           "door D at=4,2 rot=90\n",
+                   "t.house", problems),
+      lib, problems);
+  ASSERT_TRUE(problems.empty()) << problems[0].text();
+  std::vector<Drawn> drawn;
+  collect(l.scene["objects"][0], drawn);
+  auto rooms = [](std::initializer_list<const char*> names) {
+    Json a = Json::array();
+    for (const char* n : names) a.push_back(n);
+    return a;
+  };
+  std::vector<std::tuple<std::string, Json, bool>> got;
+  for (const Drawn& d : drawn) got.emplace_back(d.object, d.rooms, d.fixed);
+  const std::vector<std::tuple<std::string, Json, bool>> want = {
+      {"Moon", Json::array(), false},  // the moon reaches every room
+      {"Lamp", rooms({"West"}), false},
+      {"Part", rooms({"East"}), true},  // furniture is merged with its room
+      {"Floor", rooms({"Yard"}), true},
+      {"Floor", rooms({"West"}), true},
+      {"Ceiling", rooms({"West"}), true},
+      {"Floor", rooms({"East"}), true},
+      {"Ceiling", rooms({"East"}), true},
+      // the wall between the rooms belongs to both, beside and over its door
+      {"Panel", rooms({"West", "East"}), true},
+      {"Panel", rooms({"West", "East"}), true},
+      {"Panel", rooms({"West", "East"}), true},
+      // the front wall is cut where the rooms behind it change
+      {"Panel", rooms({"Yard", "West"}), true},
+      {"Panel", rooms({"Yard", "East"}), true},
+      // a door leaf swings: lit from both sides, not merged
+      {"Leaf", rooms({"West", "East"}), false},
+      // an item is carried off: it takes light from every room, as the actors do
+      {"Body", Json::array(), false},
+  };
+  EXPECT_EQ(got, want);
+  // The front wall's two panels meet where the rooms do.
+  for (const Json& g : l.scene["objects"][0]["children"][0]["children"])
+    if (g["name"] == "Front") {
+      ASSERT_EQ(g["children"].size(), 2u);
+      EXPECT_EQ(g["children"][0]["transform"]["scale"][0], 4.0);
+      EXPECT_EQ(g["children"][1]["transform"]["scale"][0], 6.0);
+    }
+}
+
+TEST(HouseBuilder, TexturedMaterialsCarryTheirRecipe) {
+  Library lib;
+  lib.materials = Json::parse(R"({
+    "boards": {"color": "#4a3524", "gloss": 0.25,
+               "texture": {"kind": "Planks", "color2": "#1c130c", "count": 8, "tiling": 0.5}},
+    "brick": {"color": "#5a3226", "texture": {"kind": "Tiles", "tiling": [0.5, 1]}},
+    "plain": {"color": "#102030"}})");
+  Json assets = build_materials(lib)["assets"];
+  ASSERT_EQ(assets.size(), 3u);
+  const Json& boards = assets[0];
+  EXPECT_EQ(boards["name"], "house_boards");
+  // The texture carries the colour; the material's own colour no longer darkens it.
+  EXPECT_EQ(boards["colors"][0], Json::parse(R"({"name": "_Color", "value": "#ffffff"})"));
+  EXPECT_EQ(boards["textures"], Json::parse(R"([{"name": "_MainTex",
+      "recipe": {"kind": "Planks", "color": "#4a3524", "color2": "#1c130c", "count": 8},
+      "tiling": [0.5, 0.5], "world_space": true}])"));
+  EXPECT_EQ(assets[1]["textures"][0]["tiling"], Json::parse("[0.5, 1]"));
+  EXPECT_FALSE(assets[2].contains("textures"));
+  EXPECT_EQ(assets[2]["colors"][0]["value"], "#102030");
 }
 
 Library shipped_library() {
