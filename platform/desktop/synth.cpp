@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/core/number_text.h"
+
 namespace platform {
 
 namespace {
@@ -48,21 +50,8 @@ std::vector<std::string_view> words(std::string_view s) {
 constexpr double kMaxHz = 24000;
 
 std::optional<double> number(std::string_view s) {
-  double v = 0;
-#ifdef __cpp_lib_to_chars
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-#else
-  // Standard libraries without floating-point from_chars: strtod on the same plain forms.
-  if (s.empty() || s.size() > 63 || s.find_first_of(" \t\n\r\f\v+xX") != s.npos)
-    return std::nullopt;
-  char text[64];
-  s.copy(text, s.size());
-  text[s.size()] = '\0';
-  char* end = nullptr;
-  v = std::strtod(text, &end);
-  if (end != text + s.size() || !std::isfinite(v)) return std::nullopt;
-#endif
+  std::optional<double> v = engine::parse_number(s);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 
