@@ -143,13 +143,13 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*) 
     app.hidden = true;
     app.touch->release_all();
     EM_ASM({
-      if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
+      if (typeof AL != 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
     });
   } else if (!event->hidden && app.hidden) {
     app.hidden = false;
     app.runner->world().set_clock(std::make_unique<engine::WallClock>());
     EM_ASM({
-      if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+      if (typeof AL != 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
     });
   }
   return EM_FALSE;
@@ -169,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE void creak_web_back() {
 // The first touch: browsers start sound only from a person's gesture.
 EMSCRIPTEN_KEEPALIVE void creak_web_resume_sound() {
   EM_ASM({
-    if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+    if (typeof AL != 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
   });
 }
 
