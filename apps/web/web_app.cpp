@@ -72,7 +72,11 @@ struct WebApp {
   platform::OpenAlAudioDevice* sound = nullptr;
   bool first_frame = true;
   bool hidden = false;
+  long frames = 0;
 };
+
+// A frame that holds the page's only thread this long shows as a stutter; each is reported.
+constexpr double kLongFrameMs = 50;
 
 WebApp* g_app = nullptr;
 
@@ -96,7 +100,15 @@ void frame(void*) {
   WebApp& app = *g_app;
   engine::World& world = app.runner->world();
   if (app.hidden) return;
+  const double began = emscripten_get_now();
   world.frame();
+  const double took = emscripten_get_now() - began;
+  ++app.frames;
+  if (took > kLongFrameMs && !app.first_frame) {
+    char line[96];
+    std::snprintf(line, sizeof line, "frame %ld held the page for %.0f ms", app.frames, took);
+    say(line);
+  }
   app.touch->after_frame();
   if (app.first_frame) {
     app.first_frame = false;
