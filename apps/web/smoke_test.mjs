@@ -142,6 +142,7 @@ const OK_LEFT = [344, 282, 372, 322], BEHIND_CARD = [30, 120, 180, 280];
 const OK = [422, 302];
 // a house ad's close button: the middle of its white cross, on its black square.
 const AD_CLOSE_MARK = [810, 29, 814, 33], AD_CLOSE_SQUARE = [792, 12, 800, 50], AD_CLOSE = [812, 31];
+const adUp = (image) => filled(image, AD_CLOSE_MARK, [255, 255, 255], 40) && light(image, AD_CLOSE_SQUARE) < 60;
 
 try {
   const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
@@ -166,7 +167,18 @@ try {
     if (shotDir) writeFileSync(join(shotDir, `${name}.png`), png);
     return decodePng(png);
   };
-  const menu = await shot('menu');
+  const tap = async (x, y) => {
+    await page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await new Promise((r) => setTimeout(r, 120));
+    await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  let menu = await shot('menu');
+  if (adUp(menu)) {
+    console.log('web smoke: a house ad came up over the main menu; its close button takes it away');
+    await tap(...AD_CLOSE);
+    await new Promise((r) => setTimeout(r, 800));
+    menu = await shot('menu');
+  }
   const menuRegions = describe(menu, { play_left: PLAY_LEFT, play_right: PLAY_RIGHT, beside: BESIDE_PLAY });
   if (!filled(menu, PLAY_LEFT, BUTTON_RED) || !filled(menu, PLAY_RIGHT, BUTTON_RED) ||
       !filled(menu, BESIDE_PLAY, MENU_BACK, 6))
@@ -174,18 +186,28 @@ try {
   console.log(`web smoke: the main menu shows its red Play button on the dark background (${menuRegions})`);
 
   // A finger on Play (the middle of the screen, a little above the centre) opens level selection.
-  const tap = async (x, y) => {
-    await page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
-    await new Promise((r) => setTimeout(r, 120));
-    await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  };
   await tap(422, 179);
   await logged(/^SCENE\tLevelSelection/, 30);
   console.log('web smoke: a tap on Play opened level selection');
-  // House 1 is the top-left card; its level loads and plays on (the page keeps drawing).
-  // The cards fade in first, as a player would wait for them.
+  // House 1 is the top-left card. The cards fade in first, as a player would wait for them; on
+  // a slow machine they may still be fading, so the tap is made again until the level loads.
+  // The house ads may put an interstitial over the screen: its close button takes it away.
   await new Promise((r) => setTimeout(r, 1500));
-  await tap(206, 150);
+  for (let attempt = 1; ; ++attempt) {
+    if (adUp(await shot('level_selection'))) {
+      console.log('web smoke: a house ad came up over level selection; its close button takes it away');
+      await tap(...AD_CLOSE);
+      await new Promise((r) => setTimeout(r, 800));
+    }
+    await tap(206, 150);
+    try {
+      await logged(/^SCENE\tLoading/, 5);
+      break;
+    } catch (e) {
+      if (attempt === 4) throw e;
+      console.log('web smoke: house 1 did not answer the tap yet; again');
+    }
+  }
   await logged(/^SCENE\tGamePlay/, 60);
   console.log('web smoke: house 1 opened');
 
@@ -198,7 +220,7 @@ try {
       card = image;
       break;
     }
-    if (!closedAd && filled(image, AD_CLOSE_MARK, [255, 255, 255], 40) && light(image, AD_CLOSE_SQUARE) < 60) {
+    if (!closedAd && adUp(image)) {
       closedAd = true;
       console.log('web smoke: a house ad came up first; its close button takes it away');
       await tap(...AD_CLOSE);
