@@ -22,6 +22,7 @@
 
 #include "service/http_server.h"
 #include "service/service.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -58,12 +59,8 @@ void BM_ServerUnderLoad(benchmark::State& state, bool postgresql) {
     return;
   }
   const auto server_threads = static_cast<std::size_t>(state.range(0));
-  char pattern[] = "/tmp/creak_server_bench_XXXXXX";
-  if (!mkdtemp(pattern)) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
-  const std::filesystem::path dir = pattern;
+  const creak_test::TempDir temp("creak-server-bench");
+  const std::filesystem::path& dir = temp.path();
   for (auto _ : state) {
     service::Config config{
         postgresql ? postgresql_url() : (dir / "load.sqlite").string(), {{"CREAK", {}}}, {}};
@@ -193,7 +190,6 @@ void BM_ServerUnderLoad(benchmark::State& state, bool postgresql) {
     report("mixed_reads", mixed_reads);
     state.counters["server_threads"] = static_cast<double>(server_threads);
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK_CAPTURE(BM_ServerUnderLoad, sqlite, false)
     ->Arg(8)

@@ -1,4 +1,5 @@
 #include "platform/desktop/font.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,10 @@ TEST(Font, RefusesFilesThatAreNotFonts) {
   std::string error;
   EXPECT_FALSE(Font::load("/no/such/font.ttf", error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
-  const auto text = std::filesystem::temp_directory_path() /
-                    ("creak-not-a-font-" + std::to_string(::getpid()) + ".ttf");
-  std::ofstream(text) << "just some words, not a font\n";
+  const creak_test::TempDir dir("creak-font");
+  const auto text = dir.write("not-a-font.ttf", "just some words, not a font\n");
   EXPECT_FALSE(Font::load(text.string(), error));
   EXPECT_NE(error.find("is not a TrueType font"), std::string::npos) << error;
-  std::filesystem::remove(text);
 }
 
 TEST(Font, DistanceImagesAreFullInsideAndEmptyAtTheirBorder) {

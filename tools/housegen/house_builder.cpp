@@ -369,11 +369,25 @@ void Builder::stairs(const Entry& e) {
   Json group = {{"name", e.name.empty() ? "Stairs" : e.name},
                 {"transform", transform(at, yaw)},
                 {"children", Json::array()}};
+  // The treads are what one sees; what one walks on is a ramp along their front edges, since a
+  // walking capsule meets each riser edge-on and cannot step onto a tread narrower than itself.
+  // The top tread stays solid, level with the floor the flight leads to.
   for (int i = 0; i < steps; ++i) {
     double top = (i + 1) * rise;
     group["children"].push_back(
-        box_part("Step", {0, top / 2, (i + 0.5) * run}, {width, top, run}, 0, mat, true));
+        box_part("Step", {0, top / 2, (i + 0.5) * run}, {width, top, run}, 0, mat, i == steps - 1));
   }
+  const double climb = steps * rise, length = steps * run;
+  const double slope = std::atan2(climb, length), thick = 0.1;
+  Json ramp = {{"name", "Ramp"},
+               {"transform", transform({0, climb / 2 - thick / 2 * std::cos(slope),
+                                        length / 2 - run + thick / 2 * std::sin(slope)},
+                                       0, nullptr, -slope * 180 / kPi)},
+               {"components", Json::array()}};
+  ramp["components"].push_back(
+      {{"type", "BoxCollider"},
+       {"size", Json::array({width, thick, std::sqrt(climb * climb + length * length)})}});
+  group["children"].push_back(std::move(ramp));
   // A flight joins the room at its foot to the one at its head.
   mark(group,
        rooms_at(

@@ -2,11 +2,13 @@
 // doors and windows, and how a level's record is put together from its lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <tuple>
 
+#include "tests/support/source_tree.h"
 #include "tools/housegen/house_builder.h"
 
 namespace housegen {
@@ -113,6 +115,37 @@ TEST(HouseBuilder, WallsAlongZTurnAboutY) {
   Level l = build(std::string(kMinimal) + "wall W from=2,0 to=2,5\n", problems);
   const Json& wall = l.scene["objects"][0]["children"][0]["children"].back();
   EXPECT_EQ(wall["transform"]["rotation"], Json::array({0, -90, 0}));
+}
+
+// A walking capsule cannot step onto treads narrower than itself, so a flight is walked up on a
+// ramp through the treads' front edges; the treads below the top one are only seen.
+TEST(HouseBuilder, AFlightIsWalkedUpOnARampThroughTheTreadEdges) {
+  std::vector<SourceProblem> problems;
+  Level l = build(std::string(kMinimal) + "stairs S at=0,0,0 steps=4 rise=0.25 run=0.25 mat=wood\n",
+                  problems);
+  ASSERT_TRUE(problems.empty()) << problems[0].text();
+  const Json& flight = l.scene["objects"][0]["children"][0]["children"].back()["children"];
+  ASSERT_EQ(flight.size(), 5u);
+  auto solid = [](const Json& o) {
+    for (const Json& c : o["components"])
+      if (c["type"] == "BoxCollider") return true;
+    return false;
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(solid(flight[i]), i == 3) << "tread " << i;
+  const Json& ramp = flight[4];
+  EXPECT_EQ(ramp["name"], "Ramp");
+  ASSERT_TRUE(solid(ramp));
+  const double pitch = ramp["transform"]["rotation"][0].get<double>();
+  EXPECT_NEAR(pitch, -45, 1e-3);  // tilted up along +z
+  const double cy = ramp["transform"]["position"][1].get<double>();
+  const double cz = ramp["transform"]["position"][2].get<double>();
+  const double thick = ramp["components"][0]["size"][1].get<double>();
+  const double s = std::sin(45 * 3.14159265358979 / 180), c = std::cos(45 * 3.14159265358979 / 180);
+  for (int i = 0; i < 4; ++i) {
+    // The front edge of tread i, measured from the ramp's middle along its upward normal.
+    const double y = (i + 1) * 0.25, z = i * 0.25;
+    EXPECT_NEAR((y - cy) * c - (z - cz) * s, thick / 2, 1e-3) << "edge " << i;  // data in mm
+  }
 }
 
 TEST(HouseBuilder, TheRecordFollowsTheLinesInOrder) {
@@ -262,8 +295,7 @@ TEST(HouseBuilder, TexturedMaterialsCarryTheirRecipe) {
 }
 
 Library shipped_library() {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/content/houses/props.json");
+  std::ifstream in(creak_test::content_dir() / "houses/props.json");
   std::stringstream text;
   text << in.rdbuf();
   std::vector<SourceProblem> problems;
