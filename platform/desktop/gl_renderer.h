@@ -75,7 +75,9 @@ class GlRenderer {
 
   GlRenderer() = default;
   bool init(gl::Dialect dialect, std::string& error);
-  bool build(Program& program, const char* vertex, const char* fragment, std::string& error);
+  // `defines` go after the version line of the fragment shader.
+  bool build(Program& program, const char* vertex, const char* fragment, std::string& error,
+             const char* defines = "");
   void draw_camera(engine::World& world, engine::RenderSystem& scene, engine::Camera& camera);
   // Picks the spot light whose shadow this camera shows (the nearest switched-on spot light
   // with shadows) and draws its casters into the shadow map.
@@ -112,16 +114,26 @@ class GlRenderer {
   unsigned texture_for(const engine::MaterialTexture& texture);
 
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
-  Program mesh_program_, sky_program_, ui_program_, shadow_program_, post_program_;
+  Program sky_program_, ui_program_, shadow_program_, post_program_;
   int post_u_ = -1;
   unsigned frame_seed_ = 0;
   struct MeshUniforms {
-    int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
-        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,
-        base_map, map_st, world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params,
-        instanced, normal_map, normal_st, normal_mode, sun_shadow_map, sun_shadow_matrix,
-        sun_shadow_light, sun_shadow_params;
-  } mesh_u_{};
+    int model, view_proj, normal_matrix, color, emission, gloss, camera, ambient, light_count,
+        light_position, light_direction, light_color, light_cone, fog, fog_color, base_map, map_st,
+        world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params, instanced, normal_map,
+        normal_st, normal_mode, sun_shadow_map, sun_shadow_matrix, sun_shadow_light,
+        sun_shadow_params;
+  };
+  // The mesh shader's variants, by what a surface needs: a normal map, the spot light's and the
+  // directional light's shadow lookups, or no lighting at all (unlit takes no other part).
+  static constexpr int kNormalMapVariant = 1, kSpotShadowVariant = 2, kSunShadowVariant = 4,
+                       kUnlitVariant = 8, kMeshVariants = 9;
+  struct MeshVariant {
+    Program program;
+    MeshUniforms u{};
+  };
+  std::array<MeshVariant, kMeshVariants> mesh_variants_{};
+  MeshUniforms mesh_u_{};  // of the variant in use
   struct SkyUniforms {
     int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
   } sky_u_{};
