@@ -623,7 +623,8 @@ void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine
     case engine::CameraClearFlags::Skybox:
       gl::ClearColor(clear.r, clear.g, clear.b, 1);
       gl::Clear(GL_DEPTH_BUFFER_BIT | (sky ? 0 : GL_COLOR_BUFFER_BIT));
-      if (sky) draw_sky(camera, *settings);
+      // The sky fills what the opaque meshes leave, after them, so hidden sky is not shaded.
+      if (sky) pending_sky_ = settings;
       break;
     case engine::CameraClearFlags::SolidColor:
       gl::ClearColor(clear.r, clear.g, clear.b, 1);
@@ -636,6 +637,7 @@ void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine
       break;
   }
   draw_meshes(scene, camera, settings);
+  draw_pending_sky(camera);
   if (settings && (settings->vignette() > 0 || settings->grain() > 0))
     draw_post(*settings, static_cast<float>(w) / static_cast<float>(h));
 }
@@ -657,9 +659,18 @@ void GlRenderer::draw_post(const engine::RenderSettings& settings, float aspect)
   gl::DepthMask(GL_TRUE);
 }
 
+void GlRenderer::draw_pending_sky(const engine::Camera& camera) {
+  if (!pending_sky_) return;
+  const engine::RenderSettings& settings = *pending_sky_;
+  pending_sky_ = nullptr;
+  draw_sky(camera, settings);
+}
+
 void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings) {
   const engine::Material& sky = *settings.sky_material();
-  gl::Disable(GL_DEPTH_TEST);
+  // At the far plane, tested against what is drawn: only the uncovered pixels are shaded.
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LEQUAL);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_BLEND);
   gl::DepthMask(GL_FALSE);
@@ -679,6 +690,7 @@ void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSett
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.draw_calls;
   gl::DepthMask(GL_TRUE);
+  gl::Disable(GL_DEPTH_TEST);
 }
 
 void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
@@ -874,6 +886,13 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     const engine::DrawItem& item = items[index];
     const engine::Material* m = item.material;
     if (run.begin >= opaque && !blending) {
+      if (pending_sky_) {
+        draw_pending_sky(camera);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+        gl::Enable(GL_CULL_FACE);
+        variant = -1;
+      }
       gl::Enable(GL_BLEND);
       gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       gl::DepthMask(GL_FALSE);

@@ -104,6 +104,8 @@ class GlRenderer {
   // Sends the material's colours, maps and flags (skipped when it is the one last sent).
   void apply_material(const engine::Material* m);
   void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
+  // Draws the sky the camera's clear asked for, if it is not drawn yet this camera.
+  void draw_pending_sky(const engine::Camera& camera);
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
   void draw_ui(engine::World& world, int width, int height);
@@ -140,7 +142,8 @@ class GlRenderer {
   int ui_screen_ = -1, ui_atlas_ = -1;
   int shadow_model_ = -1, shadow_view_proj_ = -1, shadow_instanced_ = -1;
   unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
-  const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
+  const engine::RenderSettings* pending_sky_ = nullptr;  // whose sky is still to draw
+  const engine::Light* shadow_light_ = nullptr;          // whose map holds this frame's shadows
   engine::Mat4 shadow_matrix_;
   std::vector<engine::DrawItem> casters_;
   unsigned sun_fbo_ = 0, sun_texture_ = 0;
