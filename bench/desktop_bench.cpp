@@ -14,6 +14,7 @@
 #include "platform/desktop/ui_batch.h"
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_backend.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -33,15 +34,9 @@ class Session {
                                                  platform::load_default_fonts(notes), error);
     if (!renderer) return;
 
-    char tmpl[] = "/tmp/creak-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) {
-      error = "no temporary folder";
-      return;
-    }
-    dir_ = tmpl;
     engine::sim::Options o;
     o.build = build;
-    o.data_dir = dir_;
+    o.data_dir = dir_.path();
     engine::sim::Hooks hooks = game_app::game_hooks();
     sink_ = std::fopen("/dev/null", "w");
     runner_ = std::make_unique<engine::sim::Runner>(o, hooks, sink_);
@@ -60,7 +55,6 @@ class Session {
     if (runner_) runner_->shut_down();
     runner_.reset();
     if (sink_) std::fclose(sink_);
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
   bool ok() const { return backend_ != nullptr; }
   engine::World& world() { return runner_->world(); }
@@ -69,7 +63,7 @@ class Session {
  private:
   std::unique_ptr<platform::Window> window_;
   std::unique_ptr<platform::InputBridge> input_;
-  fs::path dir_;
+  creak_test::TempDir dir_{"creak-bench"};
   std::FILE* sink_ = nullptr;
   std::unique_ptr<engine::sim::Runner> runner_;
   platform::WindowBackend* backend_ = nullptr;

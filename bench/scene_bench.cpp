@@ -21,6 +21,7 @@
 #include "engine/render/register_types.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
+#include "tests/support/temp_dir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -122,8 +123,6 @@ struct Fixture {
     physics::register_types(types());
     nav::register_types(types());
     render::register_types(types());
-    std::string tmpl = (fs::temp_directory_path() / "creak-scene-bench-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     text = make_scene();
     std::ofstream(dir / "big.json") << text;
     std::ofstream(dir / "small.json") << "{\"objects\": [{\"name\": \"Small\"}]}";
@@ -131,8 +130,8 @@ struct Fixture {
     std::ofstream(dir / "build.json")
         << R"({"scenes": [{"name": "Big", "file": "big.json"}, {"name": "Small", "file": "small.json"}, {"name": "House", "file": "house.json"}]})";
   }
-  ~Fixture() { fs::remove_all(dir); }
-  fs::path dir;
+  const creak_test::TempDir temp{"creak-scene-bench"};
+  const fs::path dir = temp.path();
   std::string text;
 };
 

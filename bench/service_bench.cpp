@@ -12,16 +12,11 @@
 
 #include "service/service.h"
 #include "service/sqlite.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr int kPlayers = 1'000'000;
-
-std::filesystem::path temp_dir() {
-  char pattern[] = "/tmp/creak_bench_XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
-  return pattern;
-}
 
 service::Config config(const std::string& path) { return {path, {{"creak", {}}}, {}}; }
 
@@ -34,17 +29,13 @@ std::string login(service::Service& service, const std::string& custom_id) {
 // A service over its own database file, removed at exit.
 struct Database {
   explicit Database(void (*fill)(const std::string& path) = nullptr)
-      : dir(temp_dir()), path((dir / "backend.sqlite").string()) {
+      : path(dir.file("backend.sqlite")) {
     { service::Service schema(config(path)); }
     if (fill) fill(path);
     service = std::make_unique<service::Service>(config(path));
     ticket = login(*service, "bench");
   }
-  ~Database() {
-    service.reset();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
+  const creak_test::TempDir dir{"creak-bench"};
   std::string path;
   std::unique_ptr<service::Service> service;
   std::string ticket;

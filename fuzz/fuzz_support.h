@@ -13,46 +13,27 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/temp_dir.h"
+
 namespace fuzz {
 
-class ScratchDir {
+class ScratchDir : public creak_test::TempDir {
  public:
-  ScratchDir() {
-    std::error_code ec;
-    std::filesystem::path base = "/dev/shm";
-    if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "creak-fuzz-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-      std::perror("creak fuzz: mkdtemp");
-      std::abort();
-    }
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  std::filesystem::path write(const std::string& name, std::string_view data) const {
-    std::filesystem::path p = path_ / name;
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    return p;
-  }
+  ScratchDir() : TempDir("creak-fuzz", memory_base()) {}
 
   // Empties the folder but keeps it.
   void clear() const {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ec))
+    for (const auto& entry : std::filesystem::directory_iterator(path(), ec))
       std::filesystem::remove_all(entry.path(), ec);
   }
 
  private:
-  std::filesystem::path path_;
+  static std::filesystem::path memory_base() {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::path();
+  }
 };
 
 // The folder of the shipped content (build.json), for targets that load it.

@@ -48,11 +48,11 @@ TEST_F(CombatTest, DamageHandlingLogsAndRaisesEveryFrameAtOrBelowZero) {
   handler.on_out_of_hit_points.add_listener([&] { ++raised; });
   hp.hit_points = 1;
   world.run_frames(3);
-  EXPECT_EQ(log->count("levelFailedHandler"), 0);
+  EXPECT_EQ(log.count("levelFailedHandler"), 0u);
   EXPECT_EQ(raised, 0);
   hp.take_damage(1);
   world.run_frames(4);
-  EXPECT_EQ(log->count("levelFailedHandler"), 4);
+  EXPECT_EQ(log.count("levelFailedHandler"), 4u);
   EXPECT_EQ(raised, 4);
   hp.take_damage(5);  // below zero: the same
   world.frame();
@@ -62,7 +62,7 @@ TEST_F(CombatTest, DamageHandlingLogsAndRaisesEveryFrameAtOrBelowZero) {
   auto& watcher = world.create_object("Watcher").add_component<CharacterDamageHandler>();
   watcher.hit_points = &other;
   world.frame();
-  EXPECT_EQ(log->count("levelFailedHandler"), 6);  // only the player's handler
+  EXPECT_EQ(log.count("levelFailedHandler"), 6u);  // only the player's handler
 }
 
 TEST_F(CombatTest, ActivatingAWeaponMakesItTheHeldOneAndPutsTheOtherAway) {
@@ -272,8 +272,8 @@ TEST_F(CombatTest, APickUpWithNobodyToTakeItStaysAndSaysWhy) {
   EXPECT_FALSE(pickup.pick_up());
   world.frame();
   EXPECT_TRUE(ref);
-  ASSERT_FALSE(log->lines.empty());
-  EXPECT_NE(log->lines.back().find("was not taken"), std::string::npos);
+  ASSERT_FALSE(log.texts().empty());
+  EXPECT_NE(log.texts().back().find("was not taken"), std::string::npos);
 }
 
 }  // namespace

@@ -30,19 +30,9 @@
 #include "kit/waypoint_group.h"
 #include "kit/weapon.h"
 #include "kit/weapon_holder.h"
+#include "tests/support/log_capture.h"
 
 namespace kit::testing {
-
-class LogCapture : public engine::log::Sink {
- public:
-  void write(const engine::log::Record& r) override { lines.push_back(r.text); }
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines) n += l == text;
-    return n;
-  }
-  std::vector<std::string> lines;
-};
 
 struct Rig {
   engine::GameObject* object = nullptr;
@@ -62,14 +52,12 @@ class KitTest : public ::testing::Test {
   KitTest() {
     engine::ui::register_types(engine::types());
     kit::register_types(engine::types());
-    engine::log::add_sink(log);
     // The kit's clips, as the shared assets hold them.
     for (const char* name : {"kit_footstep_1", "kit_footstep_2", "kit_footstep_3", "kit_pickup",
                              "kit_knife_swing", "kit_gunshot", "kit_gun_empty", "kit_reload"})
       world.assets().add(std::string("clip:") + name,
                          std::make_unique<engine::AudioClip>(name, 0.2f));
   }
-  ~KitTest() override { engine::log::remove_sink(log.get()); }
 
   engine::GameObject& box(const std::string& name, engine::Vec3 centre, engine::Vec3 size) {
     engine::GameObject& go = world.create_object(name);
@@ -176,7 +164,7 @@ class KitTest : public ::testing::Test {
 
   engine::World world{std::make_unique<engine::FixedStepClock>(1.0 / 60)};
   engine::Input& in = world.system<engine::Input>();
-  std::shared_ptr<LogCapture> log = std::make_shared<LogCapture>();
+  creak_test::LogCapture log;
 };
 
 }  // namespace kit::testing

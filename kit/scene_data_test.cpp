@@ -22,6 +22,7 @@
 #include "kit/register_types.h"
 #include "kit/weapon.h"
 #include "kit/weapon_holder.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ struct KillCounter : engine::Behaviour {
 };
 
 std::string source_file(const std::string& relative) {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative);
+  std::ifstream in(creak_test::source_dir() / relative);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -13,6 +13,7 @@
 
 #include "service/service.h"
 #include "service/sqlite.h"
+#include "tests/support/temp_dir.h"
 
 namespace service {
 namespace {
@@ -53,9 +54,8 @@ std::string session(Service& service, bool create) {
 }
 
 TEST(ServiceCrash, LastAcknowledgedSaveSurvivesSigkill) {
-  char pattern[] = "/tmp/creak_crash_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const creak_test::TempDir temp("creak-crash");
+  const std::filesystem::path& dir = temp.path();
   const std::string path = dir / "backend.sqlite";
   {
     Service service(config(path));
@@ -114,7 +114,6 @@ TEST(ServiceCrash, LastAcknowledgedSaveSurvivesSigkill) {
     sqlite::Database raw(path);
     EXPECT_EQ(raw.query_text("PRAGMA integrity_check"), "ok");
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

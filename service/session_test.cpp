@@ -12,6 +12,7 @@
 #include "service/service.h"
 #include "service/sqlite.h"
 #include "service/testing/test_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace service {
 namespace {
@@ -39,18 +40,7 @@ using namespace std::chrono_literals;
 const ServerKey kKey = *ServerKey::from_hex(std::string(64, '1'));
 const ServerKey kOtherKey = *ServerKey::from_hex(std::string(64, '2'));
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/creak_session_XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using creak_test::TempDir;
 
 // A clock the test moves by hand.
 struct FakeClock {

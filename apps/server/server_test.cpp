@@ -17,28 +17,14 @@
 #include "service/http_server.h"
 #include "service/sqlite.h"
 #include "service/testing/test_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "creak-server-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using creak_test::TempDir;
 
 service::Config config(const std::string& database = ":memory:") {
   return {database, {{"CREAK", {}, {{"TotalScore", service::Aggregation::Max}}}}, {}};

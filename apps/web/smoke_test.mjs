@@ -1,14 +1,16 @@
 // Opens the web build in headless Chromium as a phone (844 x 390, touch) over the DevTools
-// protocol, and plays: the main menu is drawn, a tap on Play opens level selection, a tap on
-// house 1 opens its level, and the stored files survive a reload. The game's log lines arrive
-// as console messages. Usage: node --experimental-websocket smoke_test.mjs URL SHOT.png
+// protocol, and plays: the main menu is drawn with its Play button, a tap on Play opens level
+// selection, a tap on house 1 opens its level, level 1's objective card comes up over the dark
+// level and a tap on its OK starts play, and the stored files survive a reload. The game's log
+// lines arrive as console messages; the pictures are checked by measured regions.
+// Usage: node --experimental-websocket smoke_test.mjs URL [SHOT_DIR]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
-const [url, shotFile] = process.argv.slice(2);
+const [url, shotDir] = process.argv.slice(2);
 const profile = mkdtempSync(join(tmpdir(), 'creak-web-'));
 const browser = spawn(process.env.CHROMIUM || 'chromium', [
   '--headless', '--no-sandbox', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
@@ -106,16 +108,41 @@ function decodePng(buffer) {
   }
   return { width, height, pixels: out };
 }
-// How many distinct colours (to 1/16) a region of the picture holds: 1 for a plain fill.
-function colours(image, x0, y0, x1, y1) {
-  const seen = new Set();
-  for (let y = Math.floor(y0 * image.height); y < y1 * image.height; y += 2)
-    for (let x = Math.floor(x0 * image.width); x < x1 * image.width; x += 2) {
+// A region of the picture in page pixels [x0, y0, x1, y1): its mean colour and how far any
+// sampled pixel strays from that mean (0 for a plain fill).
+function region(image, [x0, y0, x1, y1]) {
+  const samples = [];
+  for (let y = y0; y < y1; y += 2)
+    for (let x = x0; x < x1; x += 2) {
       const i = (y * image.width + x) * 3;
-      seen.add((image.pixels[i] >> 4) << 8 | (image.pixels[i + 1] >> 4) << 4 | image.pixels[i + 2] >> 4);
+      samples.push([image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]]);
     }
-  return seen.size;
+  const mean = [0, 1, 2].map((k) => samples.reduce((t, p) => t + p[k], 0) / samples.length);
+  const spread = Math.max(...samples.map((p) => Math.max(...p.map((v, k) => Math.abs(v - mean[k])))));
+  return { mean: mean.map(Math.round), spread: Math.round(spread) };
 }
+// Whether a region is a plain fill within `tolerance` of the colour [r, g, b].
+function filled(image, box, colour, tolerance = 12) {
+  const r = region(image, box);
+  return r.spread <= tolerance && r.mean.every((v, k) => Math.abs(v - colour[k]) <= tolerance);
+}
+const light = (image, box) => region(image, box).mean.reduce((t, v) => t + v, 0);
+const describe = (image, boxes) =>
+  Object.entries(boxes).map(([name, box]) => `${name} ${JSON.stringify(region(image, box))}`).join(', ');
+
+// Where things are on the 844 x 390 page, and their colours. The red of the menu's buttons:
+const BUTTON_RED = [140, 22, 22];
+// the main menu's Play button, left and right of its label, and the background beside it;
+const PLAY_LEFT = [345, 160, 372, 200], PLAY_RIGHT = [473, 160, 498, 200];
+const BESIDE_PLAY = [265, 150, 320, 210], MENU_BACK = [11, 11, 15];
+// the objective card (its empty lower part), its OK button beside the label, and the dimmed
+// level left of the card;
+const CARD_BODY = [230, 215, 330, 262], CARD = [22, 22, 28];
+const OK_LEFT = [344, 282, 372, 322], BEHIND_CARD = [30, 120, 180, 280];
+const OK = [422, 302];
+// a house ad's close button: the middle of its white cross, on its black square.
+const AD_CLOSE_MARK = [810, 29, 814, 33], AD_CLOSE_SQUARE = [792, 12, 800, 50], AD_CLOSE = [812, 31];
+const adUp = (image) => filled(image, AD_CLOSE_MARK, [255, 255, 255], 40) && light(image, AD_CLOSE_SQUARE) < 60;
 
 try {
   const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
@@ -132,32 +159,91 @@ try {
   await logged(/^SCENE\tMainMenu/, 60);
   // The menu has a moment to lay itself out and draw.
   await logged(/^LOG\t\d+\t[3-9]\./, 30).catch(() => {});
-  const { data } = await page('Page.captureScreenshot', { format: 'png' });
-  const png = Buffer.from(data, 'base64');
-  if (shotFile) writeFileSync(shotFile, png);
-  const image = decodePng(png);
-  const whole = colours(image, 0, 0, 1, 1);
-  if (whole < 8) fail(`the main menu is not drawn: the page shows ${whole} colours`);
   const errors = lines.filter((l) => /the game could not start|cannot open a window|cannot draw/.test(l));
   if (errors.length) fail(errors.join('\n'));
-  console.log(`web smoke: the main menu is drawn (${whole} colours)`);
-
-  // A finger on Play (the middle of the screen, a little above the centre) opens level selection.
+  const shot = async (name) => {
+    const { data } = await page('Page.captureScreenshot', { format: 'png' });
+    const png = Buffer.from(data, 'base64');
+    if (shotDir) writeFileSync(join(shotDir, `${name}.png`), png);
+    return decodePng(png);
+  };
   const tap = async (x, y) => {
     await page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
     await new Promise((r) => setTimeout(r, 120));
     await page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   };
+  let menu = await shot('menu');
+  if (adUp(menu)) {
+    console.log('web smoke: a house ad came up over the main menu; its close button takes it away');
+    await tap(...AD_CLOSE);
+    await new Promise((r) => setTimeout(r, 800));
+    menu = await shot('menu');
+  }
+  const menuRegions = describe(menu, { play_left: PLAY_LEFT, play_right: PLAY_RIGHT, beside: BESIDE_PLAY });
+  if (!filled(menu, PLAY_LEFT, BUTTON_RED) || !filled(menu, PLAY_RIGHT, BUTTON_RED) ||
+      !filled(menu, BESIDE_PLAY, MENU_BACK, 6))
+    fail(`the main menu's Play button is not drawn where it belongs: ${menuRegions}`);
+  console.log(`web smoke: the main menu shows its red Play button on the dark background (${menuRegions})`);
+
+  // A finger on Play (the middle of the screen, a little above the centre) opens level selection.
   await tap(422, 179);
   await logged(/^SCENE\tLevelSelection/, 30);
   console.log('web smoke: a tap on Play opened level selection');
-  // House 1 is the top-left card; its level loads and plays on (the page keeps drawing).
-  // The cards fade in first, as a player would wait for them.
+  // House 1 is the top-left card. The cards fade in first, as a player would wait for them; on
+  // a slow machine they may still be fading, so the tap is made again until the level loads.
+  // The house ads may put an interstitial over the screen: its close button takes it away.
   await new Promise((r) => setTimeout(r, 1500));
-  await tap(206, 150);
+  for (let attempt = 1; ; ++attempt) {
+    if (adUp(await shot('level_selection'))) {
+      console.log('web smoke: a house ad came up over level selection; its close button takes it away');
+      await tap(...AD_CLOSE);
+      await new Promise((r) => setTimeout(r, 800));
+    }
+    await tap(206, 150);
+    try {
+      await logged(/^SCENE\tLoading/, 5);
+      break;
+    } catch (e) {
+      if (attempt === 4) throw e;
+      console.log('web smoke: house 1 did not answer the tap yet; again');
+    }
+  }
   await logged(/^SCENE\tGamePlay/, 60);
-  await page('Page.captureScreenshot', { format: 'png' });
-  console.log('web smoke: house 1 opened and plays');
+  console.log('web smoke: house 1 opened');
+
+  // Level 1's objective card grows in over the dimmed level (a house ad may come first: its
+  // close button takes it away, as a player would).
+  let card = null, closedAd = false;
+  for (const until = Date.now() + 30000; Date.now() < until;) {
+    const image = await shot('objective');
+    if (filled(image, CARD_BODY, CARD, 6) && filled(image, OK_LEFT, BUTTON_RED)) {
+      card = image;
+      break;
+    }
+    if (!closedAd && adUp(image)) {
+      closedAd = true;
+      console.log('web smoke: a house ad came up first; its close button takes it away');
+      await tap(...AD_CLOSE);
+    }
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  const cardRegions = (image) => describe(image, { card: CARD_BODY, ok: OK_LEFT, behind: BEHIND_CARD });
+  if (!card) fail(`level 1's objective card did not come up: ${cardRegions(await shot('objective'))}`);
+  // The level behind is dimmed well below the card's own grey.
+  if (light(card, BEHIND_CARD) > light(card, CARD_BODY) - 30 || region(card, BEHIND_CARD).spread > 30)
+    fail(`the level behind the objective card is not dimmed: ${cardRegions(card)}`);
+  console.log(`web smoke: level 1's objective card is up over the dark level (${cardRegions(card)})`);
+  if (lines.some((l) => /\tPlayer$/.test(l))) fail('the level started before its objective card was closed');
+
+  // OK closes the card and starts the level: the fade, the player placed, the objectives.
+  await tap(...OK);
+  await logged(/^LOG\t\d+\t[\d.]+\t[\d.]+\tinfo\tFade Image Start$/, 15);
+  await logged(/^LOG\t\d+\t[\d.]+\t[\d.]+\tinfo\tPlayer$/, 15);
+  await logged(/^LOG\t\d+\t[\d.]+\t[\d.]+\tinfo\t-?\d+ Objective Counter$/, 15);
+  await new Promise((r) => setTimeout(r, 1000));
+  const playing = await shot('playing');
+  if (filled(playing, CARD_BODY, CARD, 6)) fail(`the objective card stayed up after OK: ${cardRegions(playing)}`);
+  console.log('web smoke: OK closed the card and level 1 plays');
 
   // What the game stored is in the browser's storage and comes back after a reload.
   const evaluate = async (expression) =>

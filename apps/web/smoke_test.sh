@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The web build in a phone-sized headless Chromium, served by creak-server: it must draw the
-# main menu, open level selection and house 1 on taps, and keep its storage over a reload. Skipped (77) when the web build has not been made or there is no
-# Chromium. Usage: smoke_test.sh CREAK_SERVER WEB_BUILD_DIR
+# main menu, open level selection and house 1 on taps, show level 1's objective card and start
+# the level on its OK, and keep its storage over a reload. Skipped (77) when the web build has
+# not been made or there is no Chromium. The screenshots are kept in $CREAK_WEB_SHOTS if set.
+# Usage: smoke_test.sh CREAK_SERVER WEB_BUILD_DIR
 set -euo pipefail
 server_bin=$1
 web_dir=$2
@@ -26,4 +28,4 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$port" ] || { echo "web smoke: creak-server did not start"; cat "$work/server.log"; exit 1; }
-node --no-warnings --experimental-websocket "$here/smoke_test.mjs" "http://127.0.0.1:$port/" "$work/menu.png"
+node --no-warnings --experimental-websocket "$here/smoke_test.mjs" "http://127.0.0.1:$port/" "${CREAK_WEB_SHOTS:-$work}"

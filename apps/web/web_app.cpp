@@ -72,7 +72,11 @@ struct WebApp {
   platform::OpenAlAudioDevice* sound = nullptr;
   bool first_frame = true;
   bool hidden = false;
+  long frames = 0;
 };
+
+// A frame that holds the page's only thread this long shows as a stutter; each is reported.
+constexpr double kLongFrameMs = 50;
 
 WebApp* g_app = nullptr;
 
@@ -96,7 +100,15 @@ void frame(void*) {
   WebApp& app = *g_app;
   engine::World& world = app.runner->world();
   if (app.hidden) return;
+  const double began = emscripten_get_now();
   world.frame();
+  const double took = emscripten_get_now() - began;
+  ++app.frames;
+  if (took > kLongFrameMs && !app.first_frame) {
+    char line[96];
+    std::snprintf(line, sizeof line, "frame %ld held the page for %.0f ms", app.frames, took);
+    say(line);
+  }
   app.touch->after_frame();
   if (app.first_frame) {
     app.first_frame = false;
@@ -143,13 +155,13 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*) 
     app.hidden = true;
     app.touch->release_all();
     EM_ASM({
-      if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
+      if (typeof AL != 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.suspend();
     });
   } else if (!event->hidden && app.hidden) {
     app.hidden = false;
     app.runner->world().set_clock(std::make_unique<engine::WallClock>());
     EM_ASM({
-      if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+      if (typeof AL != 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
     });
   }
   return EM_FALSE;
@@ -169,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE void creak_web_back() {
 // The first touch: browsers start sound only from a person's gesture.
 EMSCRIPTEN_KEEPALIVE void creak_web_resume_sound() {
   EM_ASM({
-    if (typeof AL != = 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
+    if (typeof AL != 'undefined' && AL.currentCtx) AL.currentCtx.audioCtx.resume();
   });
 }
 

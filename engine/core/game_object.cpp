@@ -202,6 +202,12 @@ Component* GameObject::add_component(const TypeInfo& type) {
   return type.add_to ? type.add_to(*this) : nullptr;
 }
 
+void GameObject::set_layer(int layer) {
+  if (layer_ == layer) return;
+  layer_ = layer;
+  ++world_->layer_changes_;
+}
+
 void GameObject::set_active(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;

@@ -192,6 +192,23 @@ class TypeBuilder {
     return *this;
   }
 
+  // A field kept outside the object (a component that shows state held elsewhere): `access`
+  // returns it for a given object. Scene data, dumps and copies treat it like any other field.
+  template <class F>
+  TypeBuilder& field(std::string name, F& (*access)(T&)) {
+    using Access = F& (*)(T&);
+    FieldInfo f;
+    f.name = std::move(name);
+    f.type = &value_type<F>();
+    f.member = std::make_shared<Access>(access);
+    f.address_of = [](void* owner, const void* fn) -> void* {
+      return &(*static_cast<const Access*>(fn))(*static_cast<T*>(owner));
+    };
+    f.owner = &info_;
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   // Marks the last field as one that scene data must set.
   TypeBuilder& required() {
     info_.fields.back().required = true;

@@ -114,4 +114,31 @@ TEST_F(ReflectionTest, MessagesReachEveryComponentOfObjectAndChildren) {
   EXPECT_FALSE(world.send_message(root, "Unknown"));  // logged, no crash
 }
 
+
+// A component whose field shows state kept outside it, reached through an accessor.
+struct Shared {
+  int score = 0;
+};
+
+struct View : Behaviour {
+  Shared* shared = nullptr;
+  static void describe(TypeBuilder<View>& t) {
+    t.field("score", +[](View& v) -> int& { return v.shared->score; });
+  }
+};
+
+TEST_F(ReflectionTest, AFieldReachedThroughAnAccessorReadsAndWritesWhereItIsKept) {
+  const TypeInfo& info = types().add<View>("ReflectionTest.View");
+  Shared shared;
+  auto& view = world.create_object("v").add_component<View>();
+  view.shared = &shared;
+  const FieldInfo* field = info.find_field("score");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->type->kind, ValueKind::Int);
+  *static_cast<int*>(info.field_address(view, *field)) = 7;
+  EXPECT_EQ(shared.score, 7);
+  shared.score = 9;
+  EXPECT_EQ(*static_cast<int*>(info.field_address(view, *field)), 9);
+}
+
 }  // namespace

@@ -204,6 +204,9 @@ class World {
   // the world that saw the same counts has nothing to redo.
   std::uint64_t transform_change_count() const { return transform_changes_; }
   std::uint64_t hierarchy_change_count() const { return hierarchy_changes_; }
+  // Grows whenever an object's layer changes: a mirror of the layers that saw the same count
+  // has no layer to look at again.
+  std::uint64_t layer_change_count() const { return layer_changes_; }
   // Calls visit(Transform&) once for each watched transform whose placement may have moved
   // since the last call (destroyed ones are skipped), with the placement worked out, and
   // empties the list. Meant for the one mirror that watches transforms (physics).
@@ -266,6 +269,7 @@ class World {
   std::uint64_t order_counter_ = 0;
   std::uint64_t transform_changes_ = 0;
   std::uint64_t hierarchy_changes_ = 0;
+  std::uint64_t layer_changes_ = 0;
   std::vector<ObjectId> moved_transforms_;  // watched transforms gone stale, each listed once
 
   std::vector<std::unique_ptr<Scene>> scenes_;

@@ -184,16 +184,20 @@ void PhysicsSystem::sync(bool full) {
   refresh_bodies_if_stale();
   if (world_ref_) world_ref_->take_moved_transforms([this](Transform& t) { transform_moved(t); });
   if (full) {
-    // Collider fields and layers are plain data: a change to them is found by looking.
+    // Collider fields are plain data: a change to them is found by looking. Layers are looked
+    // at only after one changed somewhere, which spares a visit to every collider's object.
+    const std::uint64_t layers = world_ref_ ? world_ref_->layer_change_count() : 0;
+    const bool check_layers = layers != synced_layer_changes_;
     for (physics::ColliderId id = 0; id < entries_.size(); ++id) {
       const Entry& e = entries_[id];
       if (!e.collider) continue;
       const Collider& c = *e.collider;
-      if (c.is_trigger != e.trigger || c.game_object().layer() != e.layer ||
-          c.shape_key() != e.key) {
+      if (c.is_trigger != e.trigger || c.shape_key() != e.key ||
+          (check_layers && c.game_object().layer() != e.layer)) {
         update_entry(id);
       }
     }
+    synced_layer_changes_ = layers;
   }
   world_.rebuild_if_worthwhile();
   if (world_ref_ && full) synced_frame_ = world_ref_->time().frame_count;

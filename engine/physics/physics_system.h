@@ -125,6 +125,7 @@ class PhysicsSystem final : public System {
   std::uint64_t next_sequence_ = 1;
   std::int64_t synced_frame_ = -1;
   std::uint64_t synced_hierarchy_changes_ = 0;
+  std::uint64_t synced_layer_changes_ = 0;
   std::uint64_t shape_rebuilds_ = 0;
   std::uint64_t membership_changes_ = 0;
   // By the transform's object index: the first of the colliders on it (a list through

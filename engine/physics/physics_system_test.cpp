@@ -198,6 +198,19 @@ TEST_F(PhysicsSystemTest, OnlyCollidersWhoseTransformsChangedAreRebuilt) {
   hit = physics::raycast({-20, 0, -10}, {0, 0, 1}, 20);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 7.5f, 1e-4f);
+
+  // A layer changed after the collider joined: the next frame's rays sort it by its new one.
+  statue.set_layer(kInteractable);
+  world_.frame();
+  EXPECT_EQ(physics().shape_rebuild_count(), before + 5) << "the statue alone";
+  const std::uint32_t interactable = physics::layer_mask({"Interactable"});
+  hit = physics::raycast({-20, 0, -10}, {0, 0, 1}, 20, interactable, true);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->game_object->name(), "statue");
+  EXPECT_FALSE(physics::raycast({-20, 0, -10}, {0, 0, 1}, 20, ~interactable, true));
+  statue.set_layer(kInteractable);  // the same layer again is no change
+  world_.frame();
+  EXPECT_EQ(physics().shape_rebuild_count(), before + 5);
 }
 
 // Queries made in the frame of a change, after the frame's sync, see every way a collider can

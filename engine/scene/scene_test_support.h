@@ -14,27 +14,11 @@
 #include "engine/core/world.h"
 #include "engine/scene/content.h"
 #include "engine/scene/scene_loader.h"
+#include "tests/support/temp_dir.h"
 
 namespace scene_test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "creak-scene-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, const std::string& text) const {
-    std::filesystem::path p = path_ / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using creak_test::TempDir;
 
 // Lifecycle calls of the fixture components, "<object>.<callback>".
 inline std::vector<std::string>& calls() {

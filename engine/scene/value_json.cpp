@@ -12,6 +12,7 @@
 
 #include "engine/core/asset.h"
 #include "engine/core/game_object.h"
+#include "engine/core/number_text.h"
 
 namespace engine {
 
@@ -98,18 +99,7 @@ std::string mismatch(const std::string& what, const ValueType& type, const Json&
 // The float nearest the decimal text of `f`, as a double: 0.1f is written as 0.1.
 double shortest(float f) {
   if (!std::isfinite(f)) return f;
-  char buf[64];
-#ifdef __cpp_lib_to_chars
-  auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
-  *r.ptr = '\0';
-#else
-  // Standard libraries without floating-point to_chars: the fewest digits that read back as f.
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-#endif
-  return std::strtod(buf, nullptr);
+  return std::strtod(number_text(f).c_str(), nullptr);
 }
 
 double rounded_angle(float deg) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "tests/support/temp_dir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -19,13 +20,7 @@ namespace {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "creak-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ / "prefs" / "settings.json";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { file_ = dir_ / "prefs" / "settings.json"; }
 
   void write_raw(const std::string& text) {
     fs::create_directories(file_.parent_path());
@@ -38,7 +33,8 @@ class SettingsStoreTest : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
+  const creak_test::TempDir temp_{"creak-settings"};
+  const fs::path dir_ = temp_.path();
   fs::path file_;
 };
 

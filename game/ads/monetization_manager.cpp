@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/core/world.h"
 #include "sdk/ads/networks.h"
 
@@ -14,21 +15,7 @@ namespace game {
 namespace {
 
 // A double in its shortest round-trip form: 10 -> "10", 0.5 -> "0.5".
-std::string number_text(double value) {
-  char buffer[64];
-#ifdef __cpp_lib_to_chars
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return std::to_string(value);
-  return std::string(buffer, end);
-#else
-  // Standard libraries without floating-point to_chars: the fewest digits that read back.
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    if (std::strtod(buffer, nullptr) == value) break;
-  }
-  return buffer;
-#endif
-}
+std::string number_text(double value) { return engine::number_text(value); }
 
 sdk::ads::AdRequest empty_request() { return sdk::ads::AdRequest::Builder().build(); }
 

@@ -9,6 +9,8 @@
 #include "engine/scene/scene_loader.h"
 #include "game/ads/ads_test_support.h"
 #include "game/ads/monetization_manager.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/test_world.h"
 
 namespace game {
 namespace {
@@ -40,8 +42,7 @@ class ManagerFromSceneData : public ::testing::Test {
   }
 
   engine::Scene& load(const std::string& name) {
-    const char* dir = std::getenv("CREAK_SOURCE_DIR");
-    std::filesystem::path root = std::string(dir ? dir : ".") + "/game/ads/testdata";
+    const std::filesystem::path root = creak_test::source_dir() / "game/ads/testdata";
     engine::SceneLoader loader(world, {name, -1, root / "menu_with_ads.json", root});
     loader.step();
     for (auto& p : loader.problems()) ADD_FAILURE() << p.text();
@@ -51,7 +52,8 @@ class ManagerFromSceneData : public ::testing::Test {
     return scene;
   }
 
-  engine::World world;
+  creak_test::TestWorld test_world;
+  engine::World& world = test_world.world();
   sdk::ads::RecordingPresenter* presenter = nullptr;
 };
 

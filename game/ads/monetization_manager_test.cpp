@@ -13,6 +13,7 @@
 #include "game/ads/ads_test_support.h"
 #include "sdk/ads/house_network.h"
 #include "sdk/ads/networks.h"
+#include "tests/support/test_world.h"
 
 namespace game {
 namespace {
@@ -153,7 +154,8 @@ class ManagerWithFakes : public ::testing::Test {
   std::shared_ptr<FakeFirst> first = std::make_shared<FakeFirst>();
   std::shared_ptr<FakeTessel> tessel = std::make_shared<FakeTessel>();
   sdk::ads::ScopedNetworks scope{first, tessel};
-  engine::World world;
+  creak_test::TestWorld test_world;
+  engine::World& world = test_world.world();
 };
 
 TEST_F(ManagerWithFakes, FieldsAndOperationsAreRegisteredUnderTheirNames) {
@@ -655,7 +657,8 @@ class ManagerWithHouseAds : public ::testing::Test {
   }
   void run_seconds(double s) { world.run_frames(static_cast<int>(s * 10 + 0.5)); }
 
-  engine::World world;
+  creak_test::TestWorld test_world;
+  engine::World& world = test_world.world();
   sdk::ads::RecordingPresenter* presenter = nullptr;
   MonetizationManager* manager = nullptr;
 };

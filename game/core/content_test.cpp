@@ -15,14 +15,12 @@
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_data.h"
 #include "game/core/register_types.h"
+#include "tests/support/source_tree.h"
 
 namespace game {
 namespace {
 
-std::filesystem::path content_dir() {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  return std::filesystem::path(root ? root : ".") / "content";
-}
+using creak_test::content_dir;
 
 class ContentTest : public ::testing::Test {
  protected:

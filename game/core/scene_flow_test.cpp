@@ -16,6 +16,8 @@
 #include "engine/ui/register_types.h"
 #include "game/core/game_manager.h"
 #include "game/core/register_types.h"
+#include "tests/support/build_loader.h"
+#include "tests/support/temp_dir.h"
 
 namespace game {
 namespace {
@@ -86,8 +88,7 @@ class SceneFlowTest : public ::testing::Test {
     GameManager::Instance = nullptr;
     FillProbe::fills.clear();
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "creak-flow-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
+    dir = temp_.path();
     write("build.json", kBuild);
     write("assets/GameData.json", kGameData);
     write("scenes/splash.json", kSplash);
@@ -95,10 +96,8 @@ class SceneFlowTest : public ::testing::Test {
     write("scenes/empty.json", R"({"objects": []})");
     write("scenes/loading.json", kLoading);
     write("scenes/gameplay.json", gameplay_scene(40));
-    const auto problems = scenes().open_build(dir / "build.json");
-    for (const auto& p : problems) ADD_FAILURE() << p.text();
+    creak_test::load_build(world, dir / "build.json");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   void write(const std::string& name, const std::string& text) {
     std::filesystem::create_directories((dir / name).parent_path());
@@ -108,6 +107,7 @@ class SceneFlowTest : public ::testing::Test {
   std::string active() { return world.active_scene().name(); }
   void load(const char* name) { ASSERT_TRUE(scenes().load_scene_now(name)) << name; }
 
+  creak_test::TempDir temp_{"creak-flow"};
   std::filesystem::path dir;
   engine::World world;  // 1/60 s frames
 };

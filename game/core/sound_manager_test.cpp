@@ -15,6 +15,7 @@
 #include "engine/core/world.h"
 #include "engine/settings/settings_store.h"
 #include "game/core/register_types.h"
+#include "tests/support/temp_dir.h"
 
 namespace game {
 namespace {
@@ -318,10 +319,7 @@ TEST_F(SoundManagerTest, MusicSwitchedOnWhileTheFlagIsOffStaysSilentUntilResume)
 }
 
 TEST_F(SoundManagerTest, FlagIsSavedWhenItChangesAndSurvivesARestart) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("creak_sound_manager_test_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const creak_test::TempDir dir("creak-sound-manager");
   const auto file = dir / "settings.json";
   auto stored = [&] {
     return engine::SettingsStore(file).get_string(SoundManager::kSoundsSettingsKey);
@@ -344,7 +342,6 @@ TEST_F(SoundManagerTest, FlagIsSavedWhenItChangesAndSurvivesARestart) {
     EXPECT_EQ(stored(), "True");
     engine::set_settings(&store);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SoundManagerTest, UnchangedFlagIsNotRewrittenButPersistSettingAlwaysWrites) {

@@ -30,13 +30,12 @@
 #include "game/enemy/register_types.h"
 #include "game/gameplay_ui/register_types.h"
 #include "kit/register_types.h"
+#include "tests/support/build_loader.h"
+#include "tests/support/source_tree.h"
 
 namespace game::enemy_test {
 
-inline std::filesystem::path source_dir() {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  return root ? root : ".";
-}
+using creak_test::source_dir;
 
 // Notes the objects switched off, in order, for tests of what a step hides and when.
 inline std::vector<std::string>& switched_off() {
@@ -70,9 +69,7 @@ class EnemyWorld : public ::testing::Test {
     register_types();
     switched_off().clear();
     world_ = std::make_unique<engine::World>(std::make_unique<engine::FixedStepClock>(1.0 / 60));
-    for (const auto& p :
-         scenes().open_build(source_dir() / "game" / "enemy" / "testdata" / "build.json"))
-      ADD_FAILURE() << p.text();
+    creak_test::load_build(*world_, source_dir() / "game" / "enemy" / "testdata" / "build.json");
   }
   void TearDown() override { world_.reset(); }
 

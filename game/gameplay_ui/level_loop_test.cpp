@@ -31,6 +31,8 @@
 #include "kit/npc_behaviour.h"
 #include "kit/register_types.h"
 #include "sdk/ads/networks.h"
+#include "tests/support/build_loader.h"
+#include "tests/support/source_tree.h"
 
 namespace game {
 namespace {
@@ -63,10 +65,8 @@ class LevelLoopTest : public ::testing::Test {
     MonetizationManager::instance = nullptr;
     Singleton<SoundManager>::reset_for_tests();
     world.set_clock(std::make_unique<engine::FixedStepClock>(kFrame));
-    const char* src = std::getenv("CREAK_SOURCE_DIR");
-    const std::filesystem::path root =
-        std::string(src ? src : ".") + "/game/gameplay_ui/testdata/build.json";
-    for (const auto& p : scenes().open_build(root)) ADD_FAILURE() << p.text();
+    creak_test::load_build(world,
+                           creak_test::source_dir() / "game/gameplay_ui/testdata/build.json");
   }
   void TearDown() override {
     sdk::ads::remove_installed_networks();

@@ -29,16 +29,15 @@
 #include "kit/hit_points.h"
 #include "kit/npc_behaviour.h"
 #include "kit/waypoint_group.h"
+#include "tests/support/build_loader.h"
+#include "tests/support/source_tree.h"
 
 namespace game {
 namespace {
 
 constexpr int kLevels = 7;
 
-std::filesystem::path content_dir() {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  return std::filesystem::path(root ? root : ".") / "content";
-}
+using creak_test::content_dir;
 
 // ---- the zone ----
 
@@ -121,10 +120,7 @@ class GameplaySceneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { register_all_types(engine::types()); }
 
-  void SetUp() override {
-    for (const auto& p : scenes().open_build(content_dir() / "build.json"))
-      ADD_FAILURE() << p.text();
-  }
+  void SetUp() override { creak_test::load_build(world_); }
 
   // Loads the gameplay scene as the game does once a level has been chosen.
   void load(int level) {

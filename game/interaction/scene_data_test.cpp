@@ -19,6 +19,7 @@
 #include "game/interaction/open_respective_door.h"
 #include "game/interaction/picable_script.h"
 #include "game/interaction/player_manager.h"
+#include "tests/support/source_tree.h"
 
 namespace game {
 namespace {
@@ -35,8 +36,7 @@ class SceneDataTest : public interaction_test::InteractionWorld {
   }
 
   engine::Scene* load(const std::string& file) {
-    const char* dir = std::getenv("CREAK_SOURCE_DIR");
-    std::filesystem::path root = std::string(dir ? dir : ".") + "/game/interaction/testdata";
+    const std::filesystem::path root = creak_test::source_dir() / "game/interaction/testdata";
     engine::SceneLoader loader(world, {"Parts", -1, root / file, root});
     loader.step();
     for (auto& p : loader.problems()) ADD_FAILURE() << p.text();

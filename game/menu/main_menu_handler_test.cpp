@@ -222,15 +222,7 @@ TEST_F(MainMenuTest, TheSettingsPanelShowsTheSoundAsItIsAfterAVisitElsewhereAndA
   EXPECT_EQ(store_.get_string("sounds_settings_key", "unset"), "True");
   EXPECT_EQ(store_.get_string("music_settings_key"), "False");
   EXPECT_EQ(store_.get_string("effects_settings_key"), "False");
-  world_.reset();
-  forget_registrations();
-  world_ = std::make_unique<engine::World>();
-  for (const auto& p : scenes().open_build(menu_test::source_dir() / "content" / "build.json"))
-    ADD_FAILURE() << p.text();
-  auto config = sdk::ads::HouseAdConfig::load(
-      (menu_test::source_dir() / "content/ads/house_ads.json").string());
-  ASSERT_TRUE(config.has_value());
-  sdk::ads::install_house_networks(*world_, *config);
+  open_game();
   enter("MainMenu");
   expect_panel_shows_the_choices("after a restart");
   // And the first press of a switch now turns it on.

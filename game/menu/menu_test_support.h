@@ -1,13 +1,11 @@
-// Test fixture of the menu's tests: a world with the real build open (every type its menu
-// scenes use registered), in-memory stored settings, the embedded back end over ":memory:",
-// house ads recorded instead of drawn, and links recorded instead of opened.
+// Test fixture of the menu's tests: a test world (in-memory stored settings, links recorded
+// instead of opened, the null audio device) with the shipped build open and every type its menu
+// scenes use registered, the embedded back end over ":memory:", and house ads recorded instead
+// of drawn.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,33 +38,22 @@
 #include "sdk/ads/networks.h"
 #include "sdk/ads/presenter.h"
 #include "sdk/backend/embedded_backend.h"
+#include "tests/support/build_loader.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_world.h"
 
 namespace game::menu_test {
 
-inline std::filesystem::path source_dir() {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  return root ? root : ".";
-}
-
-inline std::filesystem::path fresh_dir() {
-  static std::atomic<int> counter{0};
-  return std::filesystem::temp_directory_path() /
-         ("creak_menu_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-}
+using creak_test::source_dir;
 
 class MenuFixture : public ::testing::Test {
  protected:
   MenuFixture()
-      : data_dir_(fresh_dir()),
-        device_(data_dir_),
+      : device_(data_dir_.path()),
         services_(std::make_unique<sdk::backend::EmbeddedBackend>(
-                      service::Config{":memory:", {game_title("CREAK")}, {}}),
+                      sdk::backend::Config{":memory:", {game_title("CREAK")}, {}}),
                   device_) {}
-
-  ~MenuFixture() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_dir_, ignored);
-  }
 
   void SetUp() override {
     engine::ui::register_types(engine::types());
@@ -78,26 +65,26 @@ class MenuFixture : public ::testing::Test {
     online::register_types(engine::types());
     menu::register_types(engine::types());
     forget_registrations();
-    engine::set_settings(&store_);
     set_online_services(&services_);
-    engine::app::set_url_opener(opener_);
-
-    world_ = std::make_unique<engine::World>();
-    for (const auto& p : scenes().open_build(source_dir() / "content" / "build.json"))
-      ADD_FAILURE() << p.text();
-    auto config =
-        sdk::ads::HouseAdConfig::load((source_dir() / "content/ads/house_ads.json").string());
-    ASSERT_TRUE(config.has_value());
-    ads_ = &dynamic_cast<sdk::ads::RecordingPresenter&>(
-        sdk::ads::install_house_networks(*world_, *config).presenter());
+    open_game();
   }
 
   void TearDown() override {
-    world_.reset();  // everything in it goes before the services it used
+    world_.end();  // everything in it goes before the services it used
     forget_registrations();
-    engine::app::set_url_opener(nullptr);
     set_online_services(nullptr);
-    engine::set_settings(nullptr);
+  }
+
+  // The shipped build in a new world, with the house ads recorded instead of drawn; again after
+  // a first run, it is the next start of the game over the same stored settings.
+  void open_game() {
+    forget_registrations();
+    creak_test::load_build(world_.restart());
+    auto config =
+        sdk::ads::HouseAdConfig::load((creak_test::content_dir() / "ads/house_ads.json").string());
+    ASSERT_TRUE(config.has_value());
+    ads_ = &dynamic_cast<sdk::ads::RecordingPresenter&>(
+        sdk::ads::install_house_networks(world(), *config).presenter());
   }
 
   // The statics that outlive a world.
@@ -112,13 +99,13 @@ class MenuFixture : public ::testing::Test {
     Singleton<SoundManager>::reset_for_tests();
   }
 
-  engine::World& world() { return *world_; }
-  engine::SceneManager& scenes() { return engine::SceneManager::of(*world_); }
+  engine::World& world() { return world_.world(); }
+  engine::SceneManager& scenes() { return engine::SceneManager::of(world()); }
 
   // Loads a scene of the build now and runs its first frame (its start() calls).
   void enter(const char* scene) {
     ASSERT_TRUE(scenes().load_scene_now(scene)) << scene;
-    world_->frame();
+    world().frame();
   }
 
   engine::GameObject& object(const char* id) {
@@ -133,21 +120,21 @@ class MenuFixture : public ::testing::Test {
     return *c;
   }
 
-  void run(double seconds) { world_->run_for(seconds); }
+  void run(double seconds) { world().run_for(seconds); }
 
   // Runs frames until the back end has answered everything asked so far and the answers have
   // been handled.
   void settle() {
     auto& backend = dynamic_cast<sdk::backend::EmbeddedBackend&>(services_.transport());
     for (int i = 0; i < 200; ++i) {
-      world_->frame();
+      world().frame();
       backend.wait_idle();
       if (services_.pending() == 0) return;
     }
     FAIL() << "the back-end traffic did not settle";
   }
 
-  engine::NullAudioDevice& audio() { return *world_->system<engine::AudioSystem>().null_device(); }
+  engine::NullAudioDevice& audio() { return world_.audio(); }
   // Clicks played on the effects channel so far.
   int clicks() {
     int n = 0;
@@ -156,20 +143,18 @@ class MenuFixture : public ::testing::Test {
     return n;
   }
   engine::AudioSource& channel(const char* label) {
-    for (engine::AudioSource* s : world_->system<engine::AudioSystem>().sources())
+    for (engine::AudioSource* s : world().system<engine::AudioSystem>().sources())
       if (s->label() == label) return *s;
     throw std::runtime_error(std::string("no audio source ") + label);
   }
 
-  const std::vector<std::string>& opened() const { return opener_->opened; }
+  const std::vector<std::string>& opened() const { return world_.opened(); }
 
-  std::filesystem::path data_dir_;
+  creak_test::TempDir data_dir_{"creak-menu-test"};
   sdk::device::Device device_;
   OnlineServices services_;
-  engine::SettingsStore store_;
-  std::shared_ptr<engine::app::RecordingUrlOpener> opener_ =
-      std::make_shared<engine::app::RecordingUrlOpener>();
-  std::unique_ptr<engine::World> world_;
+  creak_test::TestWorld world_;
+  engine::SettingsStore& store_ = world_.settings();
   sdk::ads::RecordingPresenter* ads_ = nullptr;
 };
 

@@ -107,7 +107,7 @@ void LeaderboardManager::SetPlayerData(int position, const PlayerData& player) {
   label(row, 2).text = player.DisplayName.empty() ? "NO NAME" : player.DisplayName;
   label(row, 3).text = std::to_string(player.Score);
 
-  const std::string_view provider = service::login_provider_name(player.origination);
+  const std::string_view provider = sdk::backend::login_provider_name(player.origination);
   if (provider == "GooglePlay" || provider == "GameCenter") {
     if (engine::GameObject* badge = direct_child(row, provider)) badge->set_active(true);
   }

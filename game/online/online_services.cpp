@@ -6,8 +6,8 @@
 
 namespace game {
 
-service::Title game_title(std::string title_id) {
-  return {std::move(title_id), {}, {{"TotalScore", service::Aggregation::Max}}};
+sdk::backend::Title game_title(std::string title_id) {
+  return {std::move(title_id), {}, {{"TotalScore", sdk::backend::Aggregation::Max}}};
 }
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include "engine/core/world.h"
 #include "sdk/backend/client.h"
+#include "sdk/backend/embedded_backend.h"
 #include "sdk/backend/main_thread_queue.h"
 #include "sdk/backend/transport.h"
 #include "sdk/device/device.h"
 #include "sdk/device/game_service_player.h"
-#include "service/service.h"
 
 namespace game {
 
@@ -66,7 +66,7 @@ class OnlineServices {
 // destructor do it).
 // The game's title as its back end must serve it: "TotalScore" keeps each player's best
 // value, so that a report from a device with an older record never lowers the leaderboard.
-service::Title game_title(std::string title_id);
+sdk::backend::Title game_title(std::string title_id);
 
 OnlineServices* online_services();
 void set_online_services(OnlineServices* services);

@@ -1,6 +1,7 @@
-// Every back-end answer is delivered through the session rather than to the manager that asked,
-// so a login that is still in flight when the menu scene goes is not lost: it lands on the
-// keeper, or on the next menu's manager.
+// Every back-end answer is delivered to the manager bound to the profile rather than to the one
+// that asked, so a login still in flight when the next menu's manager takes over lands on it.
+// Each call has one error handler: it hears the back end's error in a later frame, or the
+// refusal of a call made before any login (and a missing back end) before the call returns.
 #include "game/online/play_fab_manager.h"
 
 #include <exception>
@@ -28,36 +29,86 @@ const std::string kTotalScore = to_string(PlayFabStats::TotalScore);
 
 bool player_has_chosen_name() { return engine::settings().get_int("SetPlayerName", 0) == 1; }
 
-// Non-zero while a merge hands a record's name to the menu. A display name refused then is a
-// copy of the record coming back (the device's or the back end's), not a name the player has
-// just chosen, so it must not outrank the back end's copy.
-int g_merging_name = 0;
-
-struct MergingName {
-  MergingName() { ++g_merging_name; }
-  ~MergingName() { --g_merging_name; }
+// While a merge hands a record's name to the menu (see ProfileState::merging_name).
+class MergingName {
+ public:
+  explicit MergingName(ProfileState& state) : state_(state) { ++state_.merging_name; }
+  ~MergingName() { --state_.merging_name; }
   MergingName(const MergingName&) = delete;
   MergingName& operator=(const MergingName&) = delete;
+
+ private:
+  ProfileState& state_;
 };
+
+using Failure = std::function<void(const BackendError& error, bool at_once)>;
+
+// Makes one back-end call (not a login) whose errors all reach `failed`: an error the back end
+// answers with, in a later frame, or a call refused before it was sent, at once.
+template <class Send>
+void call_back_end(Send&& send, const Failure& failed) {
+  try {
+    send(backend_client(), [failed](const BackendError& e) { failed(e, false); });
+  } catch (const BackendError& e) {
+    failed(e, true);
+  }
+}
+
+// Runs `fn` on the manager bound to the profile, if there is one, inside the engine's fault
+// boundary: how every answer and completion reaches a manager.
+void on_bound(const std::shared_ptr<ProfileState>& state, const char* callback,
+              const std::function<void(PlayFabManager&)>& fn) {
+  PlayFabManager* bound = state->bound.get();
+  if (!bound) return;
+  bound->game_object().world().guarded(bound, callback, [&] { fn(*bound); });
+}
+
+// The error handler of a call whose failure is one log line however it failed: written at once
+// for a refusal, or by the bound manager for an answered error.
+Failure log_failure(const std::shared_ptr<ProfileState>& state, const char* callback,
+                    std::function<std::string(const BackendError&)> line) {
+  return [state, callback, line = std::move(line)](const BackendError& e, bool at_once) {
+    if (at_once) {
+      log::info(line(e));
+      return;
+    }
+    on_bound(state, callback, [&](PlayFabManager&) { log::info(line(e)); });
+  };
+}
 
 }  // namespace
 
 engine::Ref<PlayFabManager> PlayFabManager::Instance;
 
-PlayFabManager::PlayFabManager() : session_(std::make_shared<Session>()) {}
+PlayFabManager::PlayFabManager() : PlayFabManager(OnlineProfile::current_state()) {}
 
-PlayFabManager::PlayFabManager(KeeperTag) : PlayFabManager() { keeper_ = true; }
+PlayFabManager::PlayFabManager(std::shared_ptr<ProfileState> state)
+    : IsLogin(state->IsLogin),
+      DeviceId(state->DeviceId),
+      DeviceName(state->DeviceName),
+      OS(state->OS),
+      _playFabUserIdentifier(state->_playFabUserIdentifier),
+      customIDRequest(state->customIDRequest),
+      AndriodDeviceRequest(state->AndriodDeviceRequest),
+      UpdateTitleNameRequest(state->UpdateTitleNameRequest),
+      state_(std::move(state)) {}
 
 void PlayFabManager::describe(engine::TypeBuilder<PlayFabManager>& t) {
   t.field("TitleID", &PlayFabManager::TitleID)
       .field("PC", &PlayFabManager::PC)
       .field("Andriod", &PlayFabManager::Andriod)
       .field("iOS", &PlayFabManager::iOS)
-      .field("IsLogin", &PlayFabManager::IsLogin)
-      .field("DeviceId", &PlayFabManager::DeviceId)
-      .field("DeviceName", &PlayFabManager::DeviceName)
-      .field("OS", &PlayFabManager::OS)
-      .field("_playFabUserIdentifier", &PlayFabManager::_playFabUserIdentifier)
+      .field(
+          "IsLogin", +[](PlayFabManager& m) -> bool& { return m.IsLogin; })
+      .field(
+          "DeviceId", +[](PlayFabManager& m) -> std::string& { return m.DeviceId; })
+      .field(
+          "DeviceName", +[](PlayFabManager& m) -> std::string& { return m.DeviceName; })
+      .field(
+          "OS", +[](PlayFabManager& m) -> std::string& { return m.OS; })
+      .field(
+          "_playFabUserIdentifier",
+          +[](PlayFabManager& m) -> std::string& { return m._playFabUserIdentifier; })
       .field("Gdata", &PlayFabManager::Gdata)
       .method("SendGameData", &PlayFabManager::SendGameData)
       .method("UpdatePlayerDisplayName", &PlayFabManager::UpdatePlayerDisplayName)
@@ -66,71 +117,18 @@ void PlayFabManager::describe(engine::TypeBuilder<PlayFabManager>& t) {
       .method("GetSavedSettings", &PlayFabManager::GetSavedSettings);
 }
 
-void PlayFabManager::on_current(const std::shared_ptr<Session>& session, const char* callback,
-                                const std::function<void(PlayFabManager&)>& fn) {
-  PlayFabManager* self = session->current.get();
-  if (!self) return;
-  self->game_object().world().guarded(self, callback, [&] { fn(*self); });
-}
-
 // ---- lifecycle ----------------------------------------------------------------------------
 
 void PlayFabManager::awake() {
   game_object().world().system<OnlineSystem>();
-  if (keeper_) return;  // the hand-over registers it
-  session_->current = this;
-  PlayFabManager* registered = Instance.get();
-  if (!registered || registered->keeper_) {
-    // The registered manager went with its scene: take its place and what it knew.
-    if (registered) {
-      take_over(*registered, false);
-      registered->game_object().world().destroy(registered->game_object());
-    }
-    Instance = this;
-  } else {
-    game_object().world().dont_destroy_on_load(game_object());
-  }
+  OnlineProfile::of(game_object().world()).bind(*this);
 }
 
 void PlayFabManager::start() {
-  if (keeper_) return;
   GetSavedSettings();
   if (PC) log_in_with_custom_id();
   if (Andriod) log_in_with_android_device();
   if (iOS) log_in_with_game_service();
-}
-
-void PlayFabManager::on_destroy() {
-  if (!keeper_ && Instance.get() == this) hand_over_to_keeper();
-}
-
-void PlayFabManager::take_over(PlayFabManager& from, bool settings) {
-  if (settings) {
-    TitleID = from.TitleID;
-    PC = from.PC;
-    Andriod = from.Andriod;
-    iOS = from.iOS;
-    Gdata = from.Gdata;
-  }
-  IsLogin = from.IsLogin;
-  DeviceId = from.DeviceId;
-  DeviceName = from.DeviceName;
-  OS = from.OS;
-  _playFabUserIdentifier = from._playFabUserIdentifier;
-  customIDRequest = from.customIDRequest;
-  AndriodDeviceRequest = from.AndriodDeviceRequest;
-  UpdateTitleNameRequest = from.UpdateTitleNameRequest;
-  session_ = from.session_;
-  session_->current = this;
-}
-
-void PlayFabManager::hand_over_to_keeper() {
-  engine::World& world = game_object().world();
-  engine::GameObject& holder =
-      world.create_object("PlayFabManager", nullptr, &world.persistent_scene());
-  PlayFabManager& keeper = holder.add_component<PlayFabManager>(KeeperTag{});
-  keeper.take_over(*this, true);
-  Instance = keeper;
 }
 
 // ---- start: restore and log in ---------------------------------------------------------------
@@ -147,13 +145,11 @@ void PlayFabManager::log_in_with_custom_id() {
   customIDRequest.title_id = TitleID;
   services.client().login_with_custom_id(
       customIDRequest,
-      [s = session_](const sdk::backend::LoginResult& r) {
-        on_current(s, "OnCustomLoginSuccess",
-                   [&](PlayFabManager& m) { m.OnCustomLoginSuccess(r); });
+      [s = state_](const sdk::backend::LoginResult& r) {
+        on_bound(s, "OnCustomLoginSuccess", [&](PlayFabManager& m) { m.OnCustomLoginSuccess(r); });
       },
-      [s = session_](const BackendError& e) {
-        on_current(s, "OnCustomLoginFailure",
-                   [&](PlayFabManager& m) { m.OnCustomLoginFailure(e); });
+      [s = state_](const BackendError& e) {
+        on_bound(s, "OnCustomLoginFailure", [&](PlayFabManager& m) { m.OnCustomLoginFailure(e); });
       });
 }
 
@@ -173,9 +169,9 @@ void PlayFabManager::log_in_with_android_device() {
 }
 
 void PlayFabManager::log_in_with_game_service() {
-  require_online_services().local_player().authenticate([s = session_](bool authenticated) {
-    on_current(s, "OnGameServiceAuthenticated",
-               [&](PlayFabManager& m) { m.OnGameServiceAuthenticated(authenticated); });
+  require_online_services().local_player().authenticate([s = state_](bool authenticated) {
+    on_bound(s, "OnGameServiceAuthenticated",
+             [&](PlayFabManager& m) { m.OnGameServiceAuthenticated(authenticated); });
   });
 }
 
@@ -253,30 +249,33 @@ void PlayFabManager::OnDeviceLoginFailure(const BackendError& error) {
 
 sdk::backend::ResultHandler<sdk::backend::LoginResult> PlayFabManager::device_login_success()
     const {
-  return [s = session_](const sdk::backend::LoginResult& r) {
-    on_current(s, "OnDeviceLoginSuccess", [&](PlayFabManager& m) { m.OnDeviceLoginSuccess(r); });
+  return [s = state_](const sdk::backend::LoginResult& r) {
+    on_bound(s, "OnDeviceLoginSuccess", [&](PlayFabManager& m) { m.OnDeviceLoginSuccess(r); });
   };
 }
 
 sdk::backend::ErrorHandler PlayFabManager::device_login_failure() const {
-  return [s = session_](const BackendError& e) {
-    on_current(s, "OnDeviceLoginFailure", [&](PlayFabManager& m) { m.OnDeviceLoginFailure(e); });
+  return [s = state_](const BackendError& e) {
+    on_bound(s, "OnDeviceLoginFailure", [&](PlayFabManager& m) { m.OnDeviceLoginFailure(e); });
   };
 }
 
 // ---- the record ---------------------------------------------------------------------------
 
 void PlayFabManager::GetUserCustomData(std::string key) {
-  backend_client().get_user_data(
-      {_playFabUserIdentifier, {}},
-      [s = session_, key](const sdk::backend::GetUserDataResult& r) {
-        on_current(s, "OnUserDataReceived",
-                   [&](PlayFabManager& m) { m.OnUserDataReceived(r, key); });
+  const sdk::backend::GetUserDataRequest request{_playFabUserIdentifier, {}};
+  call_back_end(
+      [&](sdk::backend::Client& client, sdk::backend::ErrorHandler failed) {
+        client.get_user_data(
+            request,
+            [s = state_, key](const sdk::backend::GetUserDataResult& r) {
+              on_bound(s, "OnUserDataReceived",
+                       [&](PlayFabManager& m) { m.OnUserDataReceived(r, key); });
+            },
+            std::move(failed));
       },
-      [s = session_](const BackendError&) {
-        on_current(s, "OnUserDataFailed",
-                   [](PlayFabManager&) { log::info("Failed to Fetch Data From Server"); });
-      });
+      log_failure(state_, "OnUserDataFailed",
+                  [](const BackendError&) { return "Failed to Fetch Data From Server"; }));
 }
 
 void PlayFabManager::OnUserDataReceived(const sdk::backend::GetUserDataResult& result,
@@ -289,7 +288,7 @@ void PlayFabManager::OnUserDataReceived(const sdk::backend::GetUserDataResult& r
   }
   // The back end's copy has been heard (and, when there was one, saved back with the chosen
   // name), so later fetches may carry names the player chose elsewhere.
-  session_->chosen_name_unsaved = false;
+  state_->chosen_name_unsaved = false;
 }
 
 void PlayFabManager::UpdateDataLocally(std::string json, std::string key) {
@@ -308,9 +307,9 @@ void PlayFabManager::UpdateDataLocally(std::string json, std::string key) {
       if (record.SetPlayerName) data.SetPlayerName = true;
       // A name the player chose before the login let it through is newer than the back end's
       // copy of the record.
-      if (record.PlayerName && !session_->chosen_name_unsaved) {
+      if (record.PlayerName && !state_->chosen_name_unsaved) {
         data.PlayerName = *record.PlayerName;
-        const MergingName merging;
+        const MergingName merging(*state_);
         require_main_menu().UpdatePlayerName(*record.PlayerName);
       }
     }
@@ -326,24 +325,30 @@ void PlayFabManager::SendGameData() {
   stored.set_string(kGameData, text);
   if (!stored.save()) log::error("GameData could not be saved on the device");
   log::info(text);
-  try {
-    SaveUserCustomDatatoServer(kGameData, text);
-  } catch (const std::exception& e) {
-    log::info(",.,.,..,.,.,., Exception././././//" + std::string(e.what()));
-  }
+  SaveUserCustomDatatoServer(kGameData, text);
 }
 
 void PlayFabManager::SaveUserCustomDatatoServer(std::string key, std::string value) {
   sdk::backend::UpdateUserDataRequest request;
   request.data.emplace(std::move(key), std::move(value));
-  backend_client().update_user_data(
-      request,
-      [s = session_](const sdk::backend::UpdateUserDataResult&) {
-        on_current(s, "OnDataSaved",
-                   [](PlayFabManager&) { log::info("Data Send to PlayFab Server Sucessfully"); });
+  call_back_end(
+      [&](sdk::backend::Client& client, sdk::backend::ErrorHandler failed) {
+        client.update_user_data(
+            request,
+            [s = state_](const sdk::backend::UpdateUserDataResult&) {
+              on_bound(s, "OnDataSaved", [](PlayFabManager&) {
+                log::info("Data Send to PlayFab Server Sucessfully");
+              });
+            },
+            std::move(failed));
       },
-      [s = session_](const BackendError& e) {
-        on_current(s, "OnDataSaveFailed", [&](PlayFabManager&) {
+      [s = state_](const BackendError& e, bool at_once) {
+        // Refused at once (no login yet): the local copy is stored already.
+        if (at_once) {
+          log::info(",.,.,..,.,.,., Exception././././//" + std::string(e.what()));
+          return;
+        }
+        on_bound(s, "OnDataSaveFailed", [&](PlayFabManager&) {
           log::info("Data Send to PlayFab Server Failed" + std::string(e.code_name()));
         });
       });
@@ -359,39 +364,38 @@ void PlayFabManager::UpdatePlayerDisplayName() {
 }
 
 void PlayFabManager::send_display_name() {
-  try {
-    backend_client().update_user_title_display_name(
-        UpdateTitleNameRequest,
-        [s = session_](const sdk::backend::UpdateDisplayNameResult& r) {
-          s->display_name_pending = false;
-          on_current(s, "OnDisplayNameUpdated", [&](PlayFabManager&) {
-            log::info("DisPlay Name Updated Sucessfully" + r.text());
-          });
-        },
-        [s = session_](const BackendError& e) {
-          s->display_name_pending = true;
-          on_current(s, "OnDisplayNameFailed", [&](PlayFabManager&) {
-            log::info("Update Player Name Error" + std::string(e.code_name()));
-          });
+  call_back_end(
+      [&](sdk::backend::Client& client, sdk::backend::ErrorHandler failed) {
+        client.update_user_title_display_name(
+            UpdateTitleNameRequest,
+            [s = state_](const sdk::backend::UpdateDisplayNameResult& r) {
+              s->display_name_pending = false;
+              on_bound(s, "OnDisplayNameUpdated", [&](PlayFabManager&) {
+                log::info("DisPlay Name Updated Sucessfully" + r.text());
+              });
+            },
+            std::move(failed));
+      },
+      [s = state_](const BackendError& e, bool at_once) {
+        s->display_name_pending = true;
+        if (at_once) {
+          // Refused before any login has succeeded. The name is in the saved record already; it
+          // goes to the back end with the next successful login.
+          if (s->merging_name == 0) s->chosen_name_unsaved = true;
+          log::info("Display name waits for login");
+          return;
+        }
+        on_bound(s, "OnDisplayNameFailed", [&](PlayFabManager&) {
+          log::info("Update Player Name Error" + std::string(e.code_name()));
         });
-  } catch (const BackendError&) {
-    // Refused before any login has succeeded. The name is in the saved record already; it goes
-    // to the back end with the next successful login.
-    session_->display_name_pending = true;
-    if (g_merging_name == 0) session_->chosen_name_unsaved = true;
-    log::info("Display name waits for login");
-  }
+      });
 }
 
 void PlayFabManager::send_pending_display_name() {
-  if (!session_->display_name_pending) return;
+  if (!state_->display_name_pending) return;
   UpdateTitleNameRequest.display_name = (*Gdata).PlayerName;
   send_display_name();
 }
-
-bool PlayFabManager::display_name_pending() const { return session_->display_name_pending; }
-
-bool PlayFabManager::chosen_name_unsaved() const { return session_->chosen_name_unsaved; }
 
 // ---- statistics and leaderboard ---------------------------------------------------------------
 
@@ -399,37 +403,37 @@ void PlayFabManager::UpdatePlayerStat(std::string nameOfStat, std::int32_t value
   if (!IsLogin) return;
   sdk::backend::UpdatePlayerStatisticsRequest request;
   request.statistics.push_back({std::move(nameOfStat), value, 0});
-  try {
-    backend_client().update_player_statistics(
-        request,
-        [s = session_](const sdk::backend::UpdatePlayerStatisticsResult&) {
-          on_current(s, "OnStatUpdated",
-                     [](PlayFabManager&) { log::info("Stats Updated Succesfully"); });
-        },
-        [s = session_](const BackendError& e) {
-          on_current(s, "OnStatFailed",
-                     [&](PlayFabManager&) { log::info("Sending Stat Failed" + e.report()); });
-        });
-  } catch (const BackendError& e) {
-    // IsLogin can outlast the client's own login (a back end installed anew): report the
-    // refusal as the failed call it is instead of throwing into the caller's level end.
-    log::info("Sending Stat Failed" + e.report());
-  }
+  call_back_end(
+      [&](sdk::backend::Client& client, sdk::backend::ErrorHandler failed) {
+        client.update_player_statistics(
+            request,
+            [s = state_](const sdk::backend::UpdatePlayerStatisticsResult&) {
+              on_bound(s, "OnStatUpdated",
+                       [](PlayFabManager&) { log::info("Stats Updated Succesfully"); });
+            },
+            std::move(failed));
+      },
+      // IsLogin can outlast the client's own login (a back end installed anew): a refusal is
+      // reported as the failed call it is.
+      log_failure(state_, "OnStatFailed",
+                  [](const BackendError& e) { return "Sending Stat Failed" + e.report(); }));
 }
 
 void PlayFabManager::GetLeaderboard(std::string stat) {
   log::info("HELOOOOOOO WORLD");
   if (!IsLogin) return;
-  backend_client().get_leaderboard(
-      {stat, 0, 100},
-      [s = session_, stat](const sdk::backend::GetLeaderboardResult& r) {
-        on_current(s, "OnLeaderboardReceived",
-                   [&](PlayFabManager& m) { m.OnLeaderboardReceived(r, stat); });
+  call_back_end(
+      [&](sdk::backend::Client& client, sdk::backend::ErrorHandler failed) {
+        client.get_leaderboard(
+            {stat, 0, 100},
+            [s = state_, stat](const sdk::backend::GetLeaderboardResult& r) {
+              on_bound(s, "OnLeaderboardReceived",
+                       [&](PlayFabManager& m) { m.OnLeaderboardReceived(r, stat); });
+            },
+            std::move(failed));
       },
-      [s = session_](const BackendError&) {
-        on_current(s, "OnLeaderboardFailed",
-                   [](PlayFabManager&) { log::info("LeaderBoard Failed"); });
-      });
+      log_failure(state_, "OnLeaderboardFailed",
+                  [](const BackendError&) { return "LeaderBoard Failed"; }));
 }
 
 void PlayFabManager::OnLeaderboardReceived(const sdk::backend::GetLeaderboardResult& result,

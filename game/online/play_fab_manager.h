@@ -3,12 +3,12 @@
 // back end, reports the "TotalScore" statistic, sends the display name and fetches the
 // leaderboard for the leaderboard view.
 //
-// The manager lives in the main menu scene, but what it knows lasts for the whole run: when the
-// registered manager is destroyed with its scene, a keeper in the persistent scene takes over its
-// state and its registration, so PlayFabManager::Instance keeps working during levels. The next
-// manager created with the menu takes the registration and the state back from the keeper and
-// runs the start sequence again. Answers still in flight follow the registration across those
-// hand-overs.
+// What the profile knows lasts for the whole run: it is held by the world's OnlineProfile
+// system, and the manager's lasting fields (IsLogin, the player id, the device texts, the
+// requests) are views of it. The registered manager survives scene changes, so
+// PlayFabManager::Instance keeps working during levels; the manager that comes with the next
+// main menu takes the registration over and runs the start sequence again. Answers reach
+// whichever manager is registered when they arrive.
 #pragma once
 
 #include <cstdint>
@@ -18,38 +18,33 @@
 
 #include "engine/core/behaviour.h"
 #include "game/core/game_data.h"
+#include "game/online/online_profile.h"
 #include "sdk/backend/client.h"
 
 namespace game {
 
 class PlayFabManager : public engine::Behaviour {
-  struct KeeperTag {
-    explicit KeeperTag() = default;
-  };
-
  public:
+  // Binds to the profile of the world it is made in.
+  PlayFabManager();
+
   std::string TitleID;
   bool PC = false;
   bool Andriod = false;
   bool iOS = false;
-  bool IsLogin = false;
-  std::string DeviceId;
-  std::string DeviceName;
-  std::string OS;
-  std::string _playFabUserIdentifier;
-  sdk::backend::LoginWithCustomIdRequest customIDRequest;
-  sdk::backend::LoginWithAndroidDeviceIdRequest AndriodDeviceRequest;
-  sdk::backend::UpdateUserTitleDisplayNameRequest UpdateTitleNameRequest;
+  bool& IsLogin;
+  std::string& DeviceId;
+  std::string& DeviceName;
+  std::string& OS;
+  std::string& _playFabUserIdentifier;
+  sdk::backend::LoginWithCustomIdRequest& customIDRequest;
+  sdk::backend::LoginWithAndroidDeviceIdRequest& AndriodDeviceRequest;
+  sdk::backend::UpdateUserTitleDisplayNameRequest& UpdateTitleNameRequest;
   static engine::Ref<PlayFabManager> Instance;
   engine::Ref<GameData> Gdata;
 
-  PlayFabManager();
-  // Only the hand-over makes keepers (the tag cannot be made outside this class).
-  explicit PlayFabManager(KeeperTag);
-
   void awake() override;
   void start() override;
-  void on_destroy() override;
 
   // Saves the record locally and to the back end.
   void SendGameData();
@@ -71,27 +66,17 @@ class PlayFabManager : public engine::Behaviour {
 
   // Whether the back end has yet to take the player's display name (refused before a login, or
   // failed); the next successful login sends it.
-  bool display_name_pending() const;
+  bool display_name_pending() const { return state_->display_name_pending; }
   // Whether the player chose a name before a login let it through: the back end's copy of the
   // record cannot know it, so the first record fetched afterwards does not replace it.
-  bool chosen_name_unsaved() const;
-  // True for the keeper that holds the profile while no menu is loaded.
-  bool is_keeper() const { return keeper_; }
+  bool chosen_name_unsaved() const { return state_->chosen_name_unsaved; }
+  // The profile this manager shows.
+  const std::shared_ptr<ProfileState>& profile_state() const { return state_; }
 
   static void describe(engine::TypeBuilder<PlayFabManager>& t);
 
  private:
-  // What answers in flight reach: the manager that asked, or whoever took over from it.
-  struct Session {
-    engine::Ref<PlayFabManager> current;
-    bool display_name_pending = false;
-    bool chosen_name_unsaved = false;
-  };
-
-  // Runs `fn` on the session's current manager, if there is one, inside the engine's fault
-  // boundary: how every answer and completion reaches a manager.
-  static void on_current(const std::shared_ptr<Session>& session, const char* callback,
-                         const std::function<void(PlayFabManager&)>& fn);
+  explicit PlayFabManager(std::shared_ptr<ProfileState> state);
 
   void log_in_with_custom_id();
   void log_in_with_android_device();
@@ -112,12 +97,8 @@ class PlayFabManager : public engine::Behaviour {
 
   void send_display_name();
   void send_pending_display_name();
-  // Takes the lasting state (and the session) of `from`; with `settings` also its scene fields.
-  void take_over(PlayFabManager& from, bool settings);
-  void hand_over_to_keeper();
 
-  std::shared_ptr<Session> session_;
-  bool keeper_ = false;
+  std::shared_ptr<ProfileState> state_;
 };
 
 }  // namespace game

@@ -1,10 +1,8 @@
 #include "game/online/play_fab_manager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +25,9 @@
 #include "game/online/register_types.h"
 #include "game/online/saved_record.h"
 #include "sdk/backend/embedded_backend.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_world.h"
 
 namespace game {
 namespace {
@@ -75,25 +76,14 @@ struct MenuScene {
   }
 };
 
-std::filesystem::path fresh_data_dir() {
-  static std::atomic<int> counter{0};
-  return std::filesystem::temp_directory_path() /
-         ("creak_online_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-}
-
 class PlayFabManagerTest : public ::testing::Test {
  protected:
-  PlayFabManagerTest() : data_dir_(fresh_data_dir()), device_(data_dir_) {
+  PlayFabManagerTest() : device_(data_dir_) {
     auto backend = std::make_unique<sdk::backend::EmbeddedBackend>(
         service::Config{":memory:", {game_title(kTitle)}, {}});
     backend_ = backend.get();
     services_ = std::make_unique<OnlineServices>(std::move(backend), device_);
     seed_ = std::make_unique<sdk::backend::Client>(*backend_, seed_queue_);
-  }
-
-  ~PlayFabManagerTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_dir_, ignored);
   }
 
   void SetUp() override {
@@ -104,14 +94,12 @@ class PlayFabManagerTest : public ::testing::Test {
     LeaderboardManager::Instance = nullptr;
     set_main_menu(nullptr);
     set_online_services(services_.get());
-    engine::set_settings(&store_);
     gdata_ = &static_cast<GameData&>(
         world_->assets().add("asset:GameData", std::make_unique<GameData>()));
   }
 
   void TearDown() override {
-    world_.reset();  // managers go before the services and settings they use
-    engine::set_settings(nullptr);
+    world_.end();  // managers go before the services and settings they use
     set_online_services(nullptr);
     set_main_menu(nullptr);
   }
@@ -259,22 +247,17 @@ class PlayFabManagerTest : public ::testing::Test {
         .leaderboard.value_or(std::vector<service::LeaderboardEntry>{});
   }
 
-  std::vector<std::string> lines_starting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& line : log_.texts())
-      if (line.starts_with(prefix)) out.push_back(line);
-    return out;
-  }
-
-  std::filesystem::path data_dir_;
+  const creak_test::TempDir temp_{"creak-online-test"};
+  const std::filesystem::path data_dir_ = temp_.path();
   sdk::device::Device device_;
   sdk::backend::EmbeddedBackend* backend_ = nullptr;
   std::unique_ptr<OnlineServices> services_;
   sdk::backend::ManualQueue seed_queue_;
   std::unique_ptr<sdk::backend::Client> seed_;
-  engine::SettingsStore store_;
-  engine::log::Capture log_;
-  std::unique_ptr<engine::World> world_ = std::make_unique<engine::World>();
+
+  creak_test::LogCapture log_;
+  creak_test::TestWorld world_;
+  engine::SettingsStore& store_ = world_.settings();
   GameData* gdata_ = nullptr;
 };
 
@@ -379,7 +362,7 @@ TEST_P(ChosenNameTest, LoginSendsTheChosenNameOrAsksForOne) {
   EXPECT_EQ(log_.count(c.existing ? "User was Already Created" : "User Created First Time"), 1u);
   EXPECT_EQ(log_.count(c.naming_line), c.set_player_name == 1 ? 0u : 1u);
   EXPECT_EQ(log_.count("Setting player display name"), c.set_player_name == 1 ? 1u : 0u);
-  EXPECT_EQ(lines_starting("DisPlay Name Updated Sucessfully").size(),
+  EXPECT_EQ(log_.lines_starting("DisPlay Name Updated Sucessfully").size(),
             c.set_player_name == 1 ? 1u : 0u);
   // A report asked for before IsLogin is set is skipped.
   EXPECT_EQ(log_.count("Stats Updated Succesfully"), c.stats_sent);
@@ -644,7 +627,7 @@ TEST_F(PlayFabManagerTest, ASaveTheDeviceRefusesIsLogged) {
   m.manager->SendGameData();
   EXPECT_GE(log_.count("GameData could not be saved on the device"), 1u);
   engine::set_settings(&store_);
-  world_.reset();
+  world_.end();
 }
 
 TEST_F(PlayFabManagerTest, ExistingAccountWithoutDataIsLoggedAndLeftAlone) {
@@ -657,7 +640,7 @@ TEST_F(PlayFabManagerTest, ExistingAccountWithoutDataIsLoggedAndLeftAlone) {
   ASSERT_NE(none, texts.end());
   ASSERT_NE(none, texts.begin());
   EXPECT_EQ(*(none - 1), service::to_text(service::GetUserDataRequest{"", {}}));
-  EXPECT_EQ(lines_starting("GetUserDataRequest ").size(), 1u);
+  EXPECT_EQ(log_.lines_starting("GetUserDataRequest ").size(), 1u);
   EXPECT_FALSE(log_.contains("Updating Data From Server"));
   EXPECT_TRUE(m.manager->IsLogin);
 }
@@ -682,7 +665,7 @@ TEST_P(LoginErrorTest, LeavesIsLoginFalseSoALevelEndSendsNoStatButStillSavesLoca
     ASSERT_NE(failed, texts.end());
     ASSERT_NE(failed + 1, texts.end());
     EXPECT_EQ(*(failed + 1), "Error is " + refusal.message());
-    EXPECT_EQ(lines_starting("Error is ").size(), 1u);
+    EXPECT_EQ(log_.lines_starting("Error is ").size(), 1u);
   }
   EXPECT_EQ(m.menu->ready, 0);
 
@@ -694,7 +677,7 @@ TEST_P(LoginErrorTest, LeavesIsLoginFalseSoALevelEndSendsNoStatButStillSavesLoca
   settle();
 
   EXPECT_FALSE(log_.contains("Stats Updated Succesfully"));
-  EXPECT_TRUE(lines_starting("Sending Stat Failed").empty());
+  EXPECT_TRUE(log_.lines_starting("Sending Stat Failed").empty());
   EXPECT_EQ(store_.get_string("GameData"), saved_record_text(*gdata_));
   EXPECT_TRUE(log_.contains(std::string(",.,.,..,.,.,., Exception././././//") + kMustBeLoggedIn));
   EXPECT_TRUE(backend_leaderboard().empty());
@@ -761,7 +744,7 @@ TEST_F(PlayFabManagerTest, FailedAnswersAreLoggedEachWithItsOwnLine) {
   EXPECT_TRUE(m.manager->IsLogin);
   EXPECT_TRUE(log_.contains("Failed to Fetch Data From Server"));
   EXPECT_TRUE(log_.contains("LeaderBoard Failed"));
-  const auto stat = lines_starting("Sending Stat Failed");
+  const auto stat = log_.lines_starting("Sending Stat Failed");
   ASSERT_EQ(stat.size(), 1u);
   const BackendError failure(service::Error{service::ErrorCode::StorageError, "disk full"},
                              service::UpdatePlayerStatisticsRequest{{{"TotalScore", 0, 0}}});
@@ -786,7 +769,7 @@ TEST_F(PlayFabManagerTest, DisplayNameIsSentAndItsAnswerLogged) {
   m.manager->UpdatePlayerDisplayName();
   settle();
   EXPECT_EQ(m.manager->UpdateTitleNameRequest.display_name, "Nina");
-  EXPECT_EQ(lines_starting("DisPlay Name Updated Sucessfully"),
+  EXPECT_EQ(log_.lines_starting("DisPlay Name Updated Sucessfully"),
             std::vector<std::string>{
                 "DisPlay Name Updated Sucessfully" +
                 service::to_text(service::UpdateUserTitleDisplayNameAnswer{"Nina"})});
@@ -862,6 +845,64 @@ TEST_F(PlayFabManagerTest, HundredEntriesReachTheViewInTheAnswersOrder) {
   EXPECT_EQ(m.view->_tabs.size(), 100u);
 }
 
+// ---- calls before a login ----------------------------------------------------------------------
+
+// IsLogin set while the client has no login (an earlier run's flag, a back end installed anew):
+// every call is refused before it is sent, and each says so once, through its own error
+// handler, before the call returns; nothing is thrown and nothing more arrives later.
+TEST_F(PlayFabManagerTest, ACallBeforeAnyLoginReportsTheRefusalOnceThroughItsErrorHandler) {
+  struct Case {
+    const char* name;
+    std::function<void(PlayFabManager&)> call;
+    std::string line;   // the one line the refusal writes
+    std::string never;  // what the answered error would write instead
+  };
+  const std::string refusal = std::string("NotLoggedIn: ") + kMustBeLoggedIn;
+  const std::vector<Case> cases = {
+      {"statistic", [](PlayFabManager& m) { m.UpdatePlayerStat("TotalScore", 4); },
+       "Sending Stat Failed" + refusal, "Stats Updated Succesfully"},
+      {"leaderboard", [](PlayFabManager& m) { m.GetLeaderboard("TotalScore"); },
+       "LeaderBoard Failed", "Leader Board is Empty"},
+      {"user data", [](PlayFabManager& m) { m.GetUserCustomData("GameData"); },
+       "Failed to Fetch Data From Server", "Null/NO Data Fetching from Server..."},
+      {"save", [](PlayFabManager& m) { m.SendGameData(); },
+       std::string(",.,.,..,.,.,., Exception././././//") + kMustBeLoggedIn,
+       "Data Send to PlayFab Server Failed"},
+      {"display name", [](PlayFabManager& m) { m.UpdatePlayerDisplayName(); },
+       "Display name waits for login", "Update Player Name Error"},
+  };
+  MenuScene m = open_menu(Login::PC);
+  m.manager->PC = false;  // no login at all
+  settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.manager->IsLogin = true;
+    log_.clear();
+    EXPECT_NO_THROW(c.call(*m.manager));
+    EXPECT_EQ(log_.count_starting(c.line), 1u);
+    settle();
+    EXPECT_EQ(log_.count_starting(c.line), 1u);
+    EXPECT_TRUE(log_.lines_starting(c.never).empty());
+  }
+  EXPECT_TRUE(m.manager->display_name_pending());
+}
+
+// The profile belongs to its world: a login in one world is not seen from another.
+TEST_F(PlayFabManagerTest, EachWorldHasAProfileOfItsOwn) {
+  MenuScene m = open_menu(Login::PC);
+  settle();
+  ASSERT_TRUE(m.manager->IsLogin);
+  {
+    engine::World other;
+    engine::GameObject& holder = other.create_object("PlayFabManager");
+    PlayFabManager& elsewhere = holder.add_component<PlayFabManager>();
+    EXPECT_NE(elsewhere.profile_state(), m.manager->profile_state());
+    EXPECT_FALSE(elsewhere.IsLogin);
+    EXPECT_TRUE(elsewhere._playFabUserIdentifier.empty());
+  }
+  EXPECT_TRUE(m.manager->IsLogin);
+}
+
 // ---- lifetime ----------------------------------------------------------------------------------
 
 TEST_F(PlayFabManagerTest, ProfileOutlivesTheMenuAndTheNextMenuTakesItBack) {
@@ -871,11 +912,11 @@ TEST_F(PlayFabManagerTest, ProfileOutlivesTheMenuAndTheNextMenuTakesItBack) {
 
   world_->unload_scene(*first.scene);
   ASSERT_TRUE(PlayFabManager::Instance);
-  PlayFabManager& keeper = *PlayFabManager::Instance;
-  EXPECT_TRUE(keeper.is_keeper());
-  EXPECT_TRUE(keeper.IsLogin);
-  EXPECT_EQ(keeper._playFabUserIdentifier, player);
-  EXPECT_EQ(keeper.game_object().scene(), &world_->persistent_scene());
+  PlayFabManager& kept = *PlayFabManager::Instance;
+  EXPECT_EQ(&kept, first.manager);  // the registered manager itself, not a stand-in
+  EXPECT_TRUE(kept.IsLogin);
+  EXPECT_EQ(kept._playFabUserIdentifier, player);
+  EXPECT_EQ(kept.game_object().scene(), &world_->persistent_scene());
 
   // A level ends while no menu is loaded.
   gdata_->TotalScores = 77;
@@ -898,7 +939,7 @@ TEST_F(PlayFabManagerTest, ProfileOutlivesTheMenuAndTheNextMenuTakesItBack) {
   EXPECT_EQ(gdata_->TotalScores, 77);
 }
 
-TEST_F(PlayFabManagerTest, LoginAnsweredAfterTheMenuWentLandsOnTheKeeper) {
+TEST_F(PlayFabManagerTest, LoginAnsweredAfterTheMenuWentLandsOnTheProfile) {
   backend_->set_latency(std::chrono::milliseconds(20));
   MenuScene m = open_menu(Login::PC);
   world_->frame();  // the login is sent
@@ -916,7 +957,7 @@ TEST_F(PlayFabManagerTest, SecondManagerWhileOneIsRegisteredSurvivesScenesAndLea
   auto& second = other.add_component<PlayFabManager>();
   EXPECT_EQ(PlayFabManager::Instance.get(), m.manager);
   EXPECT_EQ(other.scene(), &world_->persistent_scene());
-  EXPECT_FALSE(second.is_keeper());
+  EXPECT_EQ(second.profile_state(), m.manager->profile_state());  // one profile per world
 }
 
 // ---- scene data ------------------------------------------------------------------------------

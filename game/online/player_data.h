@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/core/reflection.h"
-#include "service/protocol.h"
+#include "sdk/backend/client.h"
 
 namespace game {
 
@@ -23,7 +23,7 @@ struct PlayerData {
   std::int32_t Position = 0;
   std::int32_t Score = 0;
   // The provider through which the player's account was created.
-  service::LoginProvider origination = service::LoginProvider::CustomId;
+  sdk::backend::LoginProvider origination = sdk::backend::LoginProvider::CustomId;
 
   static void describe(engine::TypeBuilder<PlayerData>& t);
 };

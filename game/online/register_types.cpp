@@ -7,17 +7,16 @@
 #include "game/online/leaderboard_manager.h"
 #include "game/online/play_fab_manager.h"
 #include "game/online/player_data.h"
-#include "service/protocol.h"
 
 namespace game::online {
 
 void register_types(engine::TypeRegistry& registry) {
-  using service::LoginProvider;
+  using sdk::backend::LoginProvider;
   std::vector<std::pair<std::string, LoginProvider>> providers;
   for (LoginProvider p :
        {LoginProvider::CustomId, LoginProvider::AndroidDevice, LoginProvider::IosDevice,
         LoginProvider::GameCenter, LoginProvider::GooglePlay}) {
-    providers.emplace_back(std::string(service::login_provider_name(p)), p);
+    providers.emplace_back(std::string(sdk::backend::login_provider_name(p)), p);
   }
   registry.add_enum<LoginProvider>("LoginProvider", std::move(providers));
   registry.add_enum<PlayFabStats>("PlayFabStats", {{"GameData", PlayFabStats::GameData},

@@ -9,21 +9,19 @@
 
 #include "engine/audio/audio_clip.h"
 #include "platform/desktop/synth.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::current_path();
-}
+using creak_test::source_dir;
 
 fs::path write_temp(const std::string& name, const std::string& text) {
-  fs::path p = fs::temp_directory_path() / ("creak-recipes-" + name);
-  std::ofstream(p) << text;
-  return p;
+  static const creak_test::TempDir dir("creak-recipes");
+  return dir.write(name, text);
 }
 
 TEST(ClipRecipes, ReadsTheTableAndReportsWhatItCannotUse) {

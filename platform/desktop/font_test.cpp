@@ -1,4 +1,6 @@
 #include "platform/desktop/font.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +36,10 @@ TEST(Font, RefusesFilesThatAreNotFonts) {
   std::string error;
   EXPECT_FALSE(Font::load("/no/such/font.ttf", error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
-  const auto text = std::filesystem::temp_directory_path() /
-                    ("creak-not-a-font-" + std::to_string(::getpid()) + ".ttf");
-  std::ofstream(text) << "just some words, not a font\n";
+  const creak_test::TempDir dir("creak-font");
+  const auto text = dir.write("not-a-font.ttf", "just some words, not a font\n");
   EXPECT_FALSE(Font::load(text.string(), error));
   EXPECT_NE(error.find("is not a TrueType font"), std::string::npos) << error;
-  std::filesystem::remove(text);
 }
 
 TEST(Font, DistanceImagesAreFullInsideAndEmptyAtTheirBorder) {
@@ -53,6 +53,45 @@ TEST(Font, DistanceImagesAreFullInsideAndEmptyAtTheirBorder) {
   EXPECT_GT(sdf.top, 0.75f);
   EXPECT_LT(sdf.top, 1.0f);
   EXPECT_EQ(regular().render_sdf(U' ', 48, 6).width, 0);
+}
+
+// The browser build ships the fonts cut down to the scripts the game shows: every kept glyph
+// must come out of the cut font exactly as from the whole one, and the dropped ones not at all.
+TEST(Font, TheBrowserBuildsCutFontDrawsKeptGlyphsAsTheWholeOne) {
+#if !defined(CREAK_FONT_DIR) || !defined(CREAK_SUBSET_FONT)
+  GTEST_SKIP() << "no system font or no font cutter in this build";
+#else
+  const creak_test::TempDir dir("creak-font-subset");
+  const std::string whole = std::string(CREAK_FONT_DIR) + "/DejaVuSans.ttf";
+  const std::string cut = (dir.path() / "cut.ttf").string();
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+  const creak_test::Result r = creak_test::run("/usr/bin/python3", {CREAK_SUBSET_FONT, whole, cut});
+  ASSERT_EQ(r.code, 0) << r.errors;
+  std::string error;
+  const auto full = Font::load(whole, error);
+  const auto small = Font::load(cut, error);
+  ASSERT_TRUE(full && small) << error;
+  EXPECT_LT(std::filesystem::file_size(cut), std::filesystem::file_size(whole) / 2);
+  EXPECT_EQ(small->ascent(), full->ascent());
+  EXPECT_EQ(small->descent(), full->descent());
+  const std::u32string kept =
+      U" AWaioy09.,;!?()[]'\"-_\u00e9\u00eb\u00ed\u00b2\u00b5\u00d7\u20ac"
+      U"\u2013\u2014\u2026\u2212\u0416\u03a9\u0142\u2699\u266a\uFFFD";
+  for (char32_t c : kept) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c));
+    EXPECT_TRUE(small->has_glyph(c));
+    EXPECT_EQ(small->advance(c), full->advance(c));
+    const Font::Sdf a = full->render_sdf(c, 32, 4), b = small->render_sdf(c, 32, 4);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    for (char32_t d : {U'A', U'V', U'T', U'o', U'.'})
+      EXPECT_EQ(small->kerning(c, d), full->kerning(c, d));
+  }
+  // Hebrew and Arabic are not kept: the glyph is empty, so nothing is drawn for it.
+  EXPECT_GT(full->render_sdf(U'\u05D0', 32, 4).width, 0);
+  EXPECT_EQ(small->render_sdf(U'\u05D0', 32, 4).width, 0);
+#endif
 }
 
 TEST(GlyphAtlas, KeepsEachGlyphOnceAndTellsFontsApart) {

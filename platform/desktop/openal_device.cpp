@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,9 @@ namespace platform {
 namespace {
 
 constexpr int kMaxSources = 64;
+// Without a worker thread: the time each update spends making recipes, in slices of samples.
+constexpr auto kMakingPerUpdate = std::chrono::milliseconds(6);
+constexpr std::int64_t kMakingSlice = 8192;
 
 ALCdevice* as_device(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* as_context(void* p) { return static_cast<ALCcontext*>(p); }
@@ -166,20 +170,28 @@ void OpenAlAudioDevice::prepare(const engine::AudioClip& clip) {
   buffer_for(clip, key);
 }
 
-bool OpenAlAudioDevice::make_next() {
-  Job job;
-  {
-    std::lock_guard lock(mutex_);
-    if (jobs_.empty()) return false;
-    job = std::move(jobs_.front());
-    jobs_.pop_front();
+bool OpenAlAudioDevice::make_next(std::int64_t budget) {
+  if (!making_) {
+    Job job;
+    {
+      std::lock_guard lock(mutex_);
+      if (jobs_.empty()) return false;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    std::string error;
+    auto recipe = parse_recipe(job.recipe, error);
+    if (!recipe) {
+      std::lock_guard lock(mutex_);
+      made_.push_back(Made{job.key, job.clip, {}, error});
+      return true;
+    }
+    const double duration = job.duration;
+    making_.emplace(Making{std::move(job), Synthesis(std::move(*recipe), duration, kSampleRate)});
   }
-  Made made{job.key, job.clip, {}, {}};
-  std::string error;
-  if (auto recipe = parse_recipe(job.recipe, error))
-    made.samples = synthesise(*recipe, job.duration, kSampleRate);
-  else
-    made.error = error;
+  if (!making_->synthesis.step(budget)) return true;
+  Made made{making_->job.key, making_->job.clip, making_->synthesis.take(), {}};
+  making_.reset();
   std::lock_guard lock(mutex_);
   made_.push_back(std::move(made));
   return true;
@@ -197,7 +209,13 @@ void OpenAlAudioDevice::finish_preparing() {
 }
 
 void OpenAlAudioDevice::collect_made() {
-  if (!worker_.joinable()) make_next();
+  if (!worker_.joinable()) {
+    // No worker: recipes are made in small slices for a few milliseconds of each update, so a
+    // minute of music never holds a frame.
+    const auto until = std::chrono::steady_clock::now() + kMakingPerUpdate;
+    while (make_next(kMakingSlice) && std::chrono::steady_clock::now() < until) {
+    }
+  }
   std::vector<Made> made;
   {
     std::lock_guard lock(mutex_);

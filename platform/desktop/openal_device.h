@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/null_audio_device.h"
+#include "platform/desktop/synth.h"
 
 namespace platform {
 
@@ -90,8 +92,9 @@ class OpenAlAudioDevice final : public engine::AudioDevice {
   void start_source(engine::VoiceId id, Voice& voice);
   void release_source(Voice& voice);
   void worker_loop();
-  // Makes one queued recipe now, on the calling thread; false when none was waiting.
-  bool make_next();
+  // Makes queued recipes on the calling thread, at most `budget` samples' worth at a time (a
+  // recipe left unfinished goes on at the next call); false when none was waiting.
+  bool make_next(std::int64_t budget = INT64_MAX);
 
   void* device_ = nullptr;   // ALCdevice
   void* context_ = nullptr;  // ALCcontext
@@ -111,6 +114,12 @@ class OpenAlAudioDevice final : public engine::AudioDevice {
   int busy_ = 0;
   bool stopping_ = false;
   std::thread worker_;
+  // Without the worker: the recipe being made a slice at a time.
+  struct Making {
+    Job job;
+    Synthesis synthesis;
+  };
+  std::optional<Making> making_;
 };
 
 }  // namespace platform

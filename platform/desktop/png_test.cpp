@@ -1,4 +1,5 @@
 #include "platform/desktop/png.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,9 +38,8 @@ TEST(Png, TexturePathsStayInsideTheAssets) {
 }
 
 TEST(Png, ReadsBackAsRgbaWithRowsTopFirst) {
-  std::string dir_template = (fs::temp_directory_path() / "creak-png-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir_template.data()), nullptr);
-  fs::path file = fs::path(dir_template) / "two.png";
+  const creak_test::TempDir dir("creak-png");
+  fs::path file = dir / "two.png";
   RgbImage image{1, 2, {255, 0, 0, 0, 0, 255}};
   std::string error;
   ASSERT_TRUE(write_png(file, image, error)) << error;
@@ -49,9 +49,8 @@ TEST(Png, ReadsBackAsRgbaWithRowsTopFirst) {
   EXPECT_EQ(w, 1);
   EXPECT_EQ(h, 2);
   EXPECT_EQ(rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
-  EXPECT_FALSE(read_png_rgba(fs::path(dir_template) / "missing.png", w, h, rgba, error));
+  EXPECT_FALSE(read_png_rgba(dir / "missing.png", w, h, rgba, error));
   EXPECT_NE(error.find("missing.png"), std::string::npos);
-  fs::remove_all(dir_template);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <memory>
+
+#include "engine/core/number_text.h"
 
 namespace platform {
 
@@ -48,21 +52,8 @@ std::vector<std::string_view> words(std::string_view s) {
 constexpr double kMaxHz = 24000;
 
 std::optional<double> number(std::string_view s) {
-  double v = 0;
-#ifdef __cpp_lib_to_chars
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-#else
-  // Standard libraries without floating-point from_chars: strtod on the same plain forms.
-  if (s.empty() || s.size() > 63 || s.find_first_of(" \t\n\r\f\v+xX") != s.npos)
-    return std::nullopt;
-  char text[64];
-  s.copy(text, s.size());
-  text[s.size()] = '\0';
-  char* end = nullptr;
-  v = std::strtod(text, &end);
-  if (end != text + s.size() || !std::isfinite(v)) return std::nullopt;
-#endif
+  std::optional<double> v = engine::parse_number(s);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 
@@ -288,102 +279,132 @@ class NoiseSource {
   double p0_ = 0, p1_ = 0, p2_ = 0, brown_ = 0;
 };
 
-void render_layer(const SynthLayer& layer, std::vector<float>& out, int rate, std::uint32_t seed) {
-  const auto total = static_cast<std::int64_t>(out.size());
-  const auto start = static_cast<std::int64_t>(std::llround(layer.at * rate));
-  if (start >= total) return;
-  std::int64_t count =
-      layer.length < 0 ? total - start
-                       : std::min<std::int64_t>(total - start, std::llround(layer.length * rate));
-  if (count <= 0) return;
-
-  const double dt = 1.0 / rate;
-  const double span = count * dt;
-  std::vector<double> phases(static_cast<std::size_t>(layer.voices), 0.0);
-  Random random(seed);
-  for (auto& p : phases) p = random.unit();  // detuned copies must not start in step
-  NoiseSource noise(layer.color, seed ^ 0x5bd1e995u);
-  std::optional<Biquad> low, high;
-  if (layer.lowpass > 0) low = Biquad::lowpass(layer.lowpass, rate);
-  if (layer.highpass > 0) high = Biquad::highpass(layer.highpass, rate);
-
-  // Click trains: the time of the next click and how far into the current one we are.
-  double next_click = 0, click_age = 1e9;
-  std::vector<double> note_phases;
-
-  for (std::int64_t i = 0; i < count; ++i) {
-    const double t = i * dt;
-    double f = layer.frequency;
-    if (layer.frequency_to > 0 && layer.frequency > 0)
-      f = layer.frequency * std::pow(layer.frequency_to / layer.frequency, t / span);
-    if (layer.vibrato_cents > 0)
-      f *= std::pow(2.0, layer.vibrato_cents / 1200.0 * std::sin(kTwoPi * layer.vibrato_rate * t));
-
-    double x = 0;
-    switch (layer.wave) {
-      case Wave::Sine:
-      case Wave::Square:
-      case Wave::Saw:
-      case Wave::Triangle: {
-        const int n = layer.voices;
-        for (int k = 0; k < n; ++k) {
-          double cents = n > 1 ? layer.detune_cents * (2.0 * k / (n - 1) - 1.0) : 0.0;
-          double fk = f * std::pow(2.0, cents / 1200.0);
-          x += shape(layer.wave, phases[k]);
-          phases[k] += fk * dt;
-          phases[k] -= std::floor(phases[k]);
-        }
-        x /= std::sqrt(static_cast<double>(n));
-        break;
-      }
-      case Wave::Noise:
-        x = noise.next();
-        break;
-      case Wave::Clicks: {
-        if (t >= next_click && f > 0) {
-          click_age = 0;
-          double spacing = 1.0 / f;
-          next_click = t + spacing * (1.0 + layer.jitter * random.bipolar());
-        }
-        if (click_age < layer.click) {
-          x = noise.next() * std::exp(-5.0 * click_age / std::max(layer.click, 1e-4));
-          click_age += dt;
-        }
-        break;
-      }
-      case Wave::Notes: {
-        if (layer.steps.empty() || layer.beat <= 0) break;
-        auto step_index = static_cast<std::size_t>(t / layer.beat);
-        double ts = t - step_index * layer.beat;
-        const auto& step = layer.steps[step_index % layer.steps.size()];
-        if (ts < dt) note_phases.assign(step.size(), 0.0);
-        note_phases.resize(step.size(), 0.0);
-        double env = std::min(1.0, ts / 0.01);
-        double tail = std::min(0.05, layer.beat * 0.2);
-        env *= std::clamp((layer.beat - ts) / std::max(tail, 1e-4), 0.0, 1.0);
-        if (layer.note_decay > 0) env *= std::exp(-ts / layer.note_decay);
-        for (std::size_t k = 0; k < step.size(); ++k) {
-          x += shape(layer.note_wave, note_phases[k]) * env;
-          note_phases[k] += step[k] * dt;
-          note_phases[k] -= std::floor(note_phases[k]);
-        }
-        if (!step.empty()) x /= std::sqrt(static_cast<double>(step.size()));
-        break;
-      }
-    }
-
-    if (high) x = high->process(x);
-    if (low) x = low->process(x);
-
-    double env = 1;
-    if (layer.attack > 0) env *= std::min(1.0, t / layer.attack);
-    if (layer.release > 0) env *= std::min(1.0, (span - t) / layer.release);
-    if (layer.decay > 0) env *= std::exp(-t / layer.decay);
-    if (layer.tremolo_rate > 0)
-      env *= 1.0 - layer.tremolo_depth * (0.5 - 0.5 * std::cos(kTwoPi * layer.tremolo_rate * t));
-    out[static_cast<std::size_t>(start + i)] += static_cast<float>(x * env * layer.gain);
+// One layer rendered in pieces: all of its running state (phases, filters, noise, clicks)
+// lives here, so rendering samples [0, a) and then [a, b) gives what [0, b) gives at once.
+class LayerRender {
+ public:
+  LayerRender(const SynthLayer& layer, std::int64_t total, int rate, std::uint32_t seed)
+      : layer_(layer), random_(seed), noise_(layer.color, seed ^ 0x5bd1e995u) {
+    start_ = std::llround(layer.at * rate);
+    if (start_ < total)
+      count_ = layer.length < 0
+                   ? total - start_
+                   : std::min<std::int64_t>(total - start_, std::llround(layer.length * rate));
+    count_ = std::max<std::int64_t>(count_, 0);
+    dt_ = 1.0 / rate;
+    span_ = count_ * dt_;
+    phases_.assign(static_cast<std::size_t>(layer.voices), 0.0);
+    for (auto& p : phases_) p = random_.unit();  // detuned copies must not start in step
+    if (layer.lowpass > 0) low_ = Biquad::lowpass(layer.lowpass, rate);
+    if (layer.highpass > 0) high_ = Biquad::highpass(layer.highpass, rate);
   }
-}
+
+  bool done() const { return next_ >= count_; }
+
+  // Adds up to `budget` more of the layer's samples into `out`; returns how many it added.
+  std::int64_t render(std::vector<float>& out, std::int64_t budget) {
+    const SynthLayer& layer = layer_;
+    const double dt = dt_, span = span_;
+    auto& phases = phases_;
+    auto& random = random_;
+    auto& noise = noise_;
+    auto& low = low_;
+    auto& high = high_;
+    auto& next_click = next_click_;
+    auto& click_age = click_age_;
+    auto& note_phases = note_phases_;
+    const std::int64_t start = start_;
+    const std::int64_t end = std::min(count_, next_ + std::max<std::int64_t>(budget, 0));
+    const std::int64_t first = next_;
+    for (std::int64_t i = first; i < end; ++i) {
+      const double t = i * dt;
+      double f = layer.frequency;
+      if (layer.frequency_to > 0 && layer.frequency > 0)
+        f = layer.frequency * std::pow(layer.frequency_to / layer.frequency, t / span);
+      if (layer.vibrato_cents > 0)
+        f *=
+            std::pow(2.0, layer.vibrato_cents / 1200.0 * std::sin(kTwoPi * layer.vibrato_rate * t));
+
+      double x = 0;
+      switch (layer.wave) {
+        case Wave::Sine:
+        case Wave::Square:
+        case Wave::Saw:
+        case Wave::Triangle: {
+          const int n = layer.voices;
+          for (int k = 0; k < n; ++k) {
+            double cents = n > 1 ? layer.detune_cents * (2.0 * k / (n - 1) - 1.0) : 0.0;
+            double fk = f * std::pow(2.0, cents / 1200.0);
+            x += shape(layer.wave, phases[k]);
+            phases[k] += fk * dt;
+            phases[k] -= std::floor(phases[k]);
+          }
+          x /= std::sqrt(static_cast<double>(n));
+          break;
+        }
+        case Wave::Noise:
+          x = noise.next();
+          break;
+        case Wave::Clicks: {
+          if (t >= next_click && f > 0) {
+            click_age = 0;
+            double spacing = 1.0 / f;
+            next_click = t + spacing * (1.0 + layer.jitter * random.bipolar());
+          }
+          if (click_age < layer.click) {
+            x = noise.next() * std::exp(-5.0 * click_age / std::max(layer.click, 1e-4));
+            click_age += dt;
+          }
+          break;
+        }
+        case Wave::Notes: {
+          if (layer.steps.empty() || layer.beat <= 0) break;
+          auto step_index = static_cast<std::size_t>(t / layer.beat);
+          double ts = t - step_index * layer.beat;
+          const auto& step = layer.steps[step_index % layer.steps.size()];
+          if (ts < dt) note_phases.assign(step.size(), 0.0);
+          note_phases.resize(step.size(), 0.0);
+          double env = std::min(1.0, ts / 0.01);
+          double tail = std::min(0.05, layer.beat * 0.2);
+          env *= std::clamp((layer.beat - ts) / std::max(tail, 1e-4), 0.0, 1.0);
+          if (layer.note_decay > 0) env *= std::exp(-ts / layer.note_decay);
+          for (std::size_t k = 0; k < step.size(); ++k) {
+            x += shape(layer.note_wave, note_phases[k]) * env;
+            note_phases[k] += step[k] * dt;
+            note_phases[k] -= std::floor(note_phases[k]);
+          }
+          if (!step.empty()) x /= std::sqrt(static_cast<double>(step.size()));
+          break;
+        }
+      }
+
+      if (high) x = high->process(x);
+      if (low) x = low->process(x);
+
+      double env = 1;
+      if (layer.attack > 0) env *= std::min(1.0, t / layer.attack);
+      if (layer.release > 0) env *= std::min(1.0, (span - t) / layer.release);
+      if (layer.decay > 0) env *= std::exp(-t / layer.decay);
+      if (layer.tremolo_rate > 0)
+        env *= 1.0 - layer.tremolo_depth * (0.5 - 0.5 * std::cos(kTwoPi * layer.tremolo_rate * t));
+      out[static_cast<std::size_t>(start + i)] += static_cast<float>(x * env * layer.gain);
+    }
+    next_ = end;
+    return end - first;
+  }
+
+ private:
+  const SynthLayer& layer_;
+  std::int64_t start_ = 0, count_ = 0, next_ = 0;
+  double dt_ = 0, span_ = 0;
+  std::vector<double> phases_;
+  Random random_;
+  NoiseSource noise_;
+  std::optional<Biquad> low_, high_;
+  // Click trains: the time of the next click and how far into the current one we are.
+  double next_click_ = 0, click_age_ = 1e9;
+  std::vector<double> note_phases_;
+};
 
 // Leaves quiet sounds alone and bends loud peaks smoothly towards 1 instead of clipping them.
 float soft_limit(double x) {
@@ -472,16 +493,65 @@ std::optional<Recipe> parse_recipe(std::string_view text, std::string& error) {
   return recipe;
 }
 
+struct Synthesis::State {
+  Recipe recipe;
+  int rate = 0;
+  std::uint32_t seed = 1;
+  std::vector<float> out;
+  std::size_t layer = 0;
+  std::optional<LayerRender> current;
+  bool done = false;
+};
+
+Synthesis::Synthesis(Recipe recipe, double duration, int sample_rate, std::uint32_t seed)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.recipe = std::move(recipe);
+  s.rate = sample_rate;
+  s.seed = seed;
+  if (!(duration > 0) || sample_rate <= 0) {
+    s.done = true;
+    return;
+  }
+  s.out.assign(static_cast<std::size_t>(std::llround(duration * sample_rate)), 0.0f);
+}
+
+Synthesis::~Synthesis() = default;
+Synthesis::Synthesis(Synthesis&&) noexcept = default;
+Synthesis& Synthesis::operator=(Synthesis&&) noexcept = default;
+
+bool Synthesis::done() const { return state_->done; }
+
+bool Synthesis::step(std::int64_t budget) {
+  State& s = *state_;
+  while (!s.done && budget > 0) {
+    if (!s.current) {
+      if (s.layer == s.recipe.layers.size()) {
+        for (float& x : s.out) x = soft_limit(x * s.recipe.volume);
+        s.done = true;
+        break;
+      }
+      const SynthLayer& layer = s.recipe.layers[s.layer];
+      const std::uint32_t layer_seed = layer.seed * 2654435761u ^ s.seed * 40503u;
+      s.current.emplace(layer, static_cast<std::int64_t>(s.out.size()), s.rate, layer_seed);
+    }
+    budget -= s.current->render(s.out, budget);
+    if (s.current->done()) {
+      s.current.reset();
+      ++s.layer;
+    }
+  }
+  return s.done;
+}
+
+std::vector<float> Synthesis::take() { return std::move(state_->out); }
+
 std::vector<float> synthesise(const Recipe& recipe, double duration, int sample_rate,
                               std::uint32_t seed) {
-  if (!(duration > 0) || sample_rate <= 0) return {};
-  std::vector<float> out(static_cast<std::size_t>(std::llround(duration * sample_rate)), 0.0f);
-  for (std::size_t i = 0; i < recipe.layers.size(); ++i) {
-    std::uint32_t layer_seed = recipe.layers[i].seed * 2654435761u ^ seed * 40503u;
-    render_layer(recipe.layers[i], out, sample_rate, layer_seed);
+  Synthesis synthesis(recipe, duration, sample_rate, seed);
+  while (!synthesis.step(std::numeric_limits<std::int64_t>::max())) {
   }
-  for (float& s : out) s = soft_limit(s * recipe.volume);
-  return out;
+  return synthesis.take();
 }
 
 }  // namespace platform

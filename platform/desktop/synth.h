@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,5 +62,25 @@ std::optional<double> note_frequency(std::string_view name);
 // recipe, duration, rate and seed always give the same samples.
 std::vector<float> synthesise(const Recipe& recipe, double duration, int sample_rate,
                               std::uint32_t seed = 1);
+
+// The same synthesis made a piece at a time, for a thread that must not stop for long: each
+// step adds up to `budget` samples of one layer after another and returns whether it is done;
+// the finished samples equal synthesise()'s.
+class Synthesis {
+ public:
+  Synthesis(Recipe recipe, double duration, int sample_rate, std::uint32_t seed = 1);
+  ~Synthesis();
+  Synthesis(Synthesis&&) noexcept;
+  Synthesis& operator=(Synthesis&&) noexcept;
+
+  bool step(std::int64_t budget);
+  bool done() const;
+  // The samples, once done.
+  std::vector<float> take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace platform

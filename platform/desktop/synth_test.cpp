@@ -45,6 +45,29 @@ TEST(Synth, TheSameRecipeAndSeedGiveTheSameSamples) {
   EXPECT_NE(synthesise(r, 0.5, 44100, 7), synthesise(r, 0.5, 44100, 8));
 }
 
+// Made a slice at a time (odd slices that end mid-layer, mid-click and mid-note), a recipe
+// gives exactly the samples it gives at once: every layer's filters, phases and noise carry on.
+TEST(Synth, MadeInSlicesItGivesTheSameSamplesAsAtOnce) {
+  const Recipe r = parse(
+      "saw freq=55 voices=3 detune=12 lp=260 gain=0.25 attack=0.2 trem=2 tremdepth=0.4; "
+      "notes wave=sine beat=0.1 seq=A4,-,C5,E4 notedecay=0.05 lp=3000 gain=0.12; "
+      "noise color=brown lp=400 hp=50 gain=0.15; clicks at=0.3 len=0.4 freq=35 jitter=0.5 "
+      "click=0.006 gain=0.25; sine at=2 freq=100; mix volume=0.9");
+  const std::vector<float> whole = synthesise(r, 1.0, 44100, 3);
+  const std::int64_t kLayerSamples = 3 * 44100 + 17640;  // the sine starts after the end
+  for (std::int64_t slice : {1, 777, 8192, 44100, 1000000}) {
+    Synthesis pieces(r, 1.0, 44100, 3);
+    int steps = 0;
+    while (!pieces.step(slice)) ++steps;
+    EXPECT_TRUE(pieces.done());
+    EXPECT_GE(steps, kLayerSamples / slice - 1) << slice;
+    EXPECT_EQ(pieces.take(), whole) << "slices of " << slice;
+  }
+  Synthesis empty(r, 0.0, 44100);
+  EXPECT_TRUE(empty.step(1));
+  EXPECT_TRUE(empty.take().empty());
+}
+
 TEST(Synth, ATonePlaysItsFrequencyAndAGlideRises) {
   auto tone = synthesise(parse("sine freq=440 gain=0.5"), 1.0, 44100);
   EXPECT_NEAR(zero_crossings(tone, 0, tone.size()), 880, 3);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/desktop/font.h"
+#include "tests/support/source_tree.h"
 
 namespace platform {
 namespace {
@@ -146,9 +147,7 @@ const nlohmann::json* component_of(const nlohmann::json* object, const char* typ
 
 // Every level's objective fits the objective card's text box in the font the game draws it in.
 TEST(TextLayout, EveryLevelsObjectiveFitsItsCard) {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  const std::filesystem::path scenes =
-      std::filesystem::path(root ? root : ".") / "content" / "scenes";
+  const std::filesystem::path scenes = creak_test::content_dir() / "scenes";
   const auto ui = nlohmann::json::parse(std::ifstream(scenes / "gameplay_ui.json"));
   const auto gameplay = nlohmann::json::parse(std::ifstream(scenes / "gameplay.json"));
   auto by_id = [](const char* id) {

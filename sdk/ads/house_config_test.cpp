@@ -1,4 +1,5 @@
 #include "sdk/ads/house_config.h"
+#include "tests/support/source_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,10 @@
 namespace sdk::ads {
 namespace {
 
-std::string source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? dir : ".";
-}
-
 TEST(HouseAdConfigTest, TheShippedHouseAdsLoadAndServeEveryFormat) {
   std::string error;
-  auto config = HouseAdConfig::load(source_dir() + "/content/ads/house_ads.json", &error);
+  auto config =
+      HouseAdConfig::load((creak_test::content_dir() / "ads/house_ads.json").string(), &error);
   ASSERT_TRUE(config) << error;
   for (AdFormat f : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded})
     EXPECT_FALSE(config->creatives_of(f).empty()) << format_name(f);

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "sdk/ads/ui_presenter.h"
 
 namespace sdk::ads {
@@ -116,19 +117,7 @@ HouseAdConfig::Lookup settings_lookup(const engine::SettingsStore& settings) {
     if (auto* i = std::get_if<int>(&it->second)) return *i;
     if (auto* f = std::get_if<float>(&it->second)) return *f;
     const std::string& text = std::get<std::string>(it->second);
-    double value = 0;
-#ifdef __cpp_lib_to_chars
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-#else
-    // Standard libraries without floating-point from_chars: strtod on the same plain forms.
-    if (text.empty() || text.find_first_of(" \t\n\r\f\v+xX") != std::string::npos)
-      return std::nullopt;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
-#endif
-    return value;
+    return engine::parse_number(text);
   };
 }
 

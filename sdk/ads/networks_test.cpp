@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "tests/support/source_tree.h"
 
 namespace sdk::ads {
 namespace {
@@ -64,8 +65,7 @@ TEST(NetworksTest, HouseNetworksReadContentAndStoredOverrides) {
   settings.set_string("ads.tessel.latency", "0.25");
   settings.set_string("ads.first.latency", "soon");  // not a number: left as the content says
   settings.set_int("ads.seed", 5);
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  std::string file = std::string(dir ? dir : ".") + "/content/ads/house_ads.json";
+  const std::string file = (creak_test::content_dir() / "ads/house_ads.json").string();
   auto content = HouseAdConfig::load(file);
   ASSERT_TRUE(content);
   HouseAds& house = install_house_networks(world, file, settings);

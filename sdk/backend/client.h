@@ -18,6 +18,7 @@ namespace sdk::backend {
 using service::GetLeaderboardRequest;
 using service::GetUserDataRequest;
 using service::LeaderboardEntry;
+using service::login_provider_name;
 using service::LoginProvider;
 using service::LoginWithAndroidDeviceIdRequest;
 using service::LoginWithCustomIdRequest;

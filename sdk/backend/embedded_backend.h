@@ -18,6 +18,12 @@
 
 namespace sdk::backend {
 
+// The configuration an embedded back end (or a server) is made with, and the title's statistic
+// rules in it.
+using service::Aggregation;
+using service::Config;
+using service::Title;
+
 class EmbeddedBackend final : public Transport {
  public:
   // Returns an error to answer with instead of running the request, or nullopt to run it.

@@ -1,4 +1,5 @@
 #include "sdk/backend/embedded_backend.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,9 +27,8 @@ std::string login(EmbeddedBackend& backend, bool create) {
 }
 
 TEST(EmbeddedBackend, ItsDatabaseFilesAreTheOwnersAlone) {
-  char pattern[] = "/tmp/creak_embedded_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const creak_test::TempDir temp("creak-embedded");
+  const std::filesystem::path& dir = temp.path();
   const mode_t old_mask = ::umask(022);  // what most desktops run with
   auto mode = [](const std::filesystem::path& p) {
     struct stat st {};
@@ -52,13 +52,11 @@ TEST(EmbeddedBackend, ItsDatabaseFilesAreTheOwnersAlone) {
     }
   }
   ::umask(old_mask);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(EmbeddedBackend, FinishesEverySentCallBeforeStopping) {
-  char pattern[] = "/tmp/creak_embedded_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const creak_test::TempDir temp("creak-embedded");
+  const std::filesystem::path& dir = temp.path();
   const std::string path = EmbeddedBackend::database_in(dir / "data");
   EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "data");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "data"));
@@ -86,7 +84,6 @@ TEST(EmbeddedBackend, FinishesEverySentCallBeforeStopping) {
   });
   backend.wait_idle();
   EXPECT_EQ(saved, "49");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(EmbeddedBackend, DelayedAnswersKeepTheirOrder) {

@@ -1,4 +1,5 @@
 #include "sdk/device/atomic_file.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,18 +10,14 @@ namespace {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  AtomicFileTest() {
-    char pattern[] = "/tmp/creak_file_XXXXXX";
-    if (!mkdtemp(pattern)) ADD_FAILURE() << "no temporary directory";
-    dir_ = pattern;
-  }
-  ~AtomicFileTest() override { std::filesystem::remove_all(dir_); }
+  AtomicFileTest() : dir_(temp_.path()) {}
 
   std::size_t files() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_),
                                                   std::filesystem::directory_iterator()));
   }
 
+  const creak_test::TempDir temp_{"creak-file"};
   std::filesystem::path dir_;
 };
 

@@ -11,23 +11,20 @@
 
 #include "engine/core/log.h"
 #include "sdk/device/atomic_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace sdk::device {
 namespace {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  DeviceTest() {
-    char pattern[] = "/tmp/creak_device_XXXXXX";
-    if (!mkdtemp(pattern)) ADD_FAILURE() << "no temporary directory";
-    root_ = pattern;
-  }
-  ~DeviceTest() override { std::filesystem::remove_all(root_); }
+  DeviceTest() : root_(temp_.path()) {}
 
   static bool is_hex_id(const std::string& id) {
     return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
   }
 
+  const creak_test::TempDir temp_{"creak-device"};
   std::filesystem::path root_;
 };
 

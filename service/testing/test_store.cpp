@@ -62,10 +62,8 @@ std::string store_unavailable(StoreKind kind) {
 TestStore::TestStore(StoreKind kind) : kind_(kind) {
   static std::atomic<int> counter{0};
   if (kind == StoreKind::Sqlite) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "creak_store_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    dir_ = pattern;
-    location_ = (dir_ / "service.sqlite").string();
+    dir_.emplace("creak-store");
+    location_ = dir_->file("service.sqlite");
     return;
   }
   const char* url = server_url();
@@ -82,10 +80,6 @@ TestStore::TestStore(StoreKind kind) : kind_(kind) {
 }
 
 TestStore::~TestStore() {
-  if (!dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 #ifdef CREAK_HAVE_POSTGRESQL
   if (!schema_.empty()) {
     try {

@@ -5,9 +5,11 @@
 // has started a server) an unreachable server fails them instead.
 #pragma once
 
-#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace service::testing {
 
@@ -34,8 +36,8 @@ class TestStore {
 
  private:
   StoreKind kind_;
-  std::filesystem::path dir_;  // SQLite
-  std::string schema_;         // PostgreSQL
+  std::optional<creak_test::TempDir> dir_;  // SQLite
+  std::string schema_;                      // PostgreSQL
   std::string location_;
 };
 

@@ -8,11 +8,9 @@
 #include "engine/input/input.h"
 #include "engine/settings/settings_store.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/register_types.h"
 #include "engine/ui/ui_system.h"
 #include "game/ads/ads_test_support.h"
 #include "game/ads/monetization_manager.h"
-#include "game/ads/register_types.h"
 #include "sdk/ads/networks.h"
 
 namespace tests::ads {
@@ -120,8 +118,6 @@ class UiDriver final : public engine::app::InputDriver {
 
 void register_fixture_types(engine::TypeRegistry& registry) {
   register_all_types(registry);
-  engine::ui::register_types(registry);
-  game::ads::register_types(registry);
   registry.add<AdsFixtureSetup>("AdsFixtureSetup");
   registry.add<game::ads_test::MenuStandIn>("MenuStandIn");
   registry.add<AdsProbe>("AdsProbe");

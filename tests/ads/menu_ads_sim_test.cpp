@@ -13,16 +13,15 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/ads/ads_fixture.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace tests::ads {
 namespace {
 
 using nlohmann::json;
 
-std::string source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using creak_test::source_dir;
 
 struct SimRun {
   std::vector<json> dumps;
@@ -33,7 +32,7 @@ struct SimRun {
 
 SimRun play(const std::string& script, const std::string& data_dir) {
   engine::sim::Options options;
-  options.build = source_dir() + "/tests/ads/fixture/build.json";
+  options.build = source_dir() / "tests/ads/fixture/build.json";
   options.script = script;
   options.data_dir = data_dir;
   std::FILE* out = std::tmpfile();
@@ -59,12 +58,6 @@ SimRun play(const std::string& script, const std::string& data_dir) {
   return run;
 }
 
-std::string fresh_dir(const std::string& name) {
-  std::string dir = ::testing::TempDir() + "/" + name;
-  std::filesystem::remove_all(dir);
-  return dir;
-}
-
 const json& component(const json& object, const std::string& type) {
   for (const json& c : object["components"])
     if (c["type"] == type) return c;
@@ -73,7 +66,8 @@ const json& component(const json& object, const std::string& type) {
 }
 
 TEST(MenuAdsSim, BannersShowAndAClosedInterstitialMakesWayForTheNext) {
-  SimRun run = play(source_dir() + "/tests/ads/menu_ads.sim", fresh_dir("menu_ads"));
+  const creak_test::TempDir temp("creak-menu-ads");
+  SimRun run = play((source_dir() / "tests/ads/menu_ads.sim").string(), temp.file("data"));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.errors.empty()) << (run.errors.empty() ? "" : run.errors.front());
   ASSERT_EQ(run.dumps.size(), 6u);
@@ -118,19 +112,15 @@ TEST(MenuAdsSim, BannersShowAndAClosedInterstitialMakesWayForTheNext) {
 }
 
 TEST(MenuAdsSim, AStoredSettingMakesTheFirstNetworkNeverFill) {
-  std::string dir = fresh_dir("menu_ads_no_fill");
-  std::string script = dir + ".sim";
-  std::FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_TRUE(f);
-  std::fputs(
-      "setting ads.first.fill 0\n"
-      "start MainMenu\n"
-      "run 2\n"
-      "dump MainMenu:AdsProbe\n"
-      "quit\n",
-      f);
-  std::fclose(f);
-  SimRun run = play(script, dir);
+  const creak_test::TempDir temp("creak-menu-ads");
+  const std::string script = temp.write("no_fill.sim",
+                                        "setting ads.first.fill 0\n"
+                                        "start MainMenu\n"
+                                        "run 2\n"
+                                        "dump MainMenu:AdsProbe\n"
+                                        "quit\n")
+                                 .string();
+  SimRun run = play(script, temp.file("data"));
   EXPECT_TRUE(run.errors.empty()) << (run.errors.empty() ? "" : run.errors.front());
   ASSERT_EQ(run.dumps.size(), 1u);
   EXPECT_EQ(run.dumps[0]["bannersOnScreen"], 0);

@@ -23,6 +23,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/png.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -35,25 +37,10 @@ using platform::RgbImage;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-fs::path source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::current_path();
-}
-fs::path content_build() { return source_dir() / "content" / "build.json"; }
+fs::path content_build() { return creak_test::content_dir() / "build.json"; }
 fs::path room_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "room" / "build.json"; }
 
-fs::path fresh_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "creak-desktop-test-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-  return tmpl;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using creak_test::read_file;
 
 struct Outcome {
   int code = -1;
@@ -63,7 +50,8 @@ struct Outcome {
 // Runs a program and waits for it; with `display` it runs under its own Xvfb server.
 Outcome run(std::vector<std::string> args, bool display = true) {
   if (display) args.insert(args.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
-  fs::path dir = fresh_dir();
+  const creak_test::TempDir temp("creak-desktop-test");
+  const fs::path& dir = temp.path();
   const std::string out_file = (dir / "out").string(), err_file = (dir / "err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -100,9 +88,8 @@ Outcome run(std::vector<std::string> args, bool display = true) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  r.out = slurp(out_file);
-  r.err = slurp(err_file);
-  fs::remove_all(dir);
+  r.out = read_file(out_file);
+  r.err = read_file(err_file);
   return r;
 }
 
@@ -125,7 +112,8 @@ fs::path write_script(const fs::path& dir, const std::vector<std::string>& lines
 // seconds more.
 RgbImage shoot(const fs::path& build, const std::vector<std::string>& script, double after,
                std::string* out = nullptr, std::vector<std::string> extra = {}) {
-  fs::path dir = fresh_dir();
+  const creak_test::TempDir temp("creak-desktop-test");
+  const fs::path& dir = temp.path();
   fs::path png = dir / "shot.png";
   std::vector<std::string> args = {
       CREAK_APP,   "--build",    build.string(),          "--size",
@@ -143,7 +131,6 @@ RgbImage shoot(const fs::path& build, const std::vector<std::string>& script, do
   EXPECT_TRUE(platform::read_png(png, image, error)) << error;
   EXPECT_EQ(image.width, kWidth);
   EXPECT_EQ(image.height, kHeight);
-  fs::remove_all(dir);
   return image;
 }
 
@@ -208,10 +195,10 @@ double share_brighter(const RgbImage& image, Box box, double threshold) {
 class Layout {
  public:
   Layout(const fs::path& build, const std::vector<std::string>& script)
-      : dir_(fresh_dir()), sink_(std::fopen("/dev/null", "w")) {
+      : sink_(std::fopen("/dev/null", "w")) {
     engine::sim::Options o;
     o.build = build;
-    o.data_dir = dir_;
+    o.data_dir = dir_.path();
     engine::sim::Hooks hooks = game_app::game_hooks();
     runner_ = std::make_unique<engine::sim::Runner>(o, hooks, sink_);
     if (!runner_->start_up()) throw std::runtime_error("the build would not start");
@@ -226,7 +213,6 @@ class Layout {
   ~Layout() {
     runner_->shut_down();
     std::fclose(sink_);
-    fs::remove_all(dir_);
   }
 
   engine::World& world() { return runner_->world(); }
@@ -277,7 +263,7 @@ class Layout {
   }
 
  private:
-  fs::path dir_;
+  creak_test::TempDir dir_{"creak-desktop-test"};
   std::FILE* sink_;
   std::unique_ptr<engine::sim::Runner> runner_;
 };
@@ -399,14 +385,12 @@ TEST(DesktopWindow, AScriptLogsTheSameInTheWindowAsHeadless) {
   // Play, the interstitial closed, the first house and the loading scene.
   const fs::path build = fs::path(CREAK_CONTENT) / "build.json";
   const fs::path script = fs::path(CREAK_CONTENT) / "demo.sim";
-  fs::path a = fresh_dir(), b = fresh_dir();
-  Outcome headless = run({CREAK_SIM, "--build", build.string(), "--data-dir", a.string(), "--seed",
-                          "3", script.string()},
+  const creak_test::TempDir a("creak-desktop-test"), b("creak-desktop-test");
+  Outcome headless = run({CREAK_SIM, "--build", build.string(), "--data-dir", a.path().string(),
+                          "--seed", "3", script.string()},
                          false);
-  Outcome window = run({CREAK_APP, "--build", build.string(), "--data-dir", b.string(), "--seed",
-                        "3", "--size", "1280x720", "--script", script.string()});
-  fs::remove_all(a);
-  fs::remove_all(b);
+  Outcome window = run({CREAK_APP, "--build", build.string(), "--data-dir", b.path().string(),
+                        "--seed", "3", "--size", "1280x720", "--script", script.string()});
   ASSERT_EQ(headless.code, 0) << headless.out << headless.err;
   ASSERT_EQ(window.code, 0) << window.out << window.err;
   auto logs = lines_of(headless.out, "LOG");
@@ -812,19 +796,17 @@ TEST(DesktopWindow, OnlyTheHighestCameraDrawsTheWorld) {
 // ---- starting up --------------------------------------------------------------------------
 
 TEST(DesktopWindow, WithoutADisplayItSaysSoAndStops) {
-  fs::path dir = fresh_dir();
+  const creak_test::TempDir dir("creak-desktop-test");
   Outcome r =
-      run({CREAK_APP, "--data-dir", dir.string(), "--screenshot", (dir / "x.png").string()}, false);
-  fs::remove_all(dir);
+      run({CREAK_APP, "--data-dir", dir.path().string(), "--screenshot", dir.file("x.png")}, false);
   EXPECT_EQ(r.code, 3);  // the play script falls back to the headless runner on 3
   EXPECT_NE(r.err.find("creak: cannot open a window: no display"), std::string::npos) << r.err;
 }
 
 TEST(DesktopWindow, AMalformedScriptIsRefusedBeforeAnythingRuns) {
-  fs::path dir = fresh_dir();
-  fs::path script = write_script(dir, {"start", "jump 3"});
+  const creak_test::TempDir dir("creak-desktop-test");
+  fs::path script = write_script(dir.path(), {"start", "jump 3"});
   Outcome r = run({CREAK_APP, "--script", script.string()}, false);
-  fs::remove_all(dir);
   EXPECT_EQ(r.code, 2);
   auto errors = lines_of(r.out, "ERROR");
   ASSERT_EQ(errors.size(), 1u) << r.out;

@@ -23,6 +23,7 @@
 #include "platform/desktop/window.h"
 #include "platform/desktop/window_backend.h"
 #include "tests/support/counting_new.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -92,11 +93,10 @@ void expect_steady_frames_allocate_nothing(const fs::path& build, const std::str
       platform::GlRenderer::create(window->dialect(), platform::load_default_fonts(notes), error);
   ASSERT_TRUE(renderer) << error;
 
-  char tmpl[] = "/tmp/creak-steady-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(tmpl));
+  const creak_test::TempDir data("creak-steady");
   engine::sim::Options o;
   o.build = build;
-  o.data_dir = tmpl;
+  o.data_dir = data.path();
   std::FILE* sink = std::fopen("/dev/null", "w");
   {
     engine::sim::Runner runner(o, game_app::game_hooks(), sink);
@@ -119,7 +119,6 @@ void expect_steady_frames_allocate_nothing(const fs::path& build, const std::str
     runner.shut_down();
   }
   std::fclose(sink);
-  fs::remove_all(tmpl);
 }
 
 TEST(SteadyMenuFrame, ASecondOfTheWindowedMainMenuAllocatesNothing) {

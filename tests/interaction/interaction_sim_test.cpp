@@ -13,15 +13,13 @@
 
 #include "apps/game_services.h"
 #include "apps/sim/runner.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using creak_test::source_dir;
 
 struct SimRun {
   std::vector<json> dumps;
@@ -33,7 +31,7 @@ struct SimRun {
 
 SimRun play(const std::string& script) {
   engine::sim::Options options;
-  options.build = source_dir() + "/tests/interaction/fixture/build.json";
+  options.build = source_dir() / "tests/interaction/fixture/build.json";
   options.script = script;
   std::FILE* out = std::tmpfile();
   SimRun run;
@@ -68,7 +66,7 @@ bool logged(const SimRun& run, const std::string& text) {
 }
 
 TEST(InteractionScenario, TheLeverPowersTheHouseAndTheDoorButtonOpensTheDoor) {
-  SimRun run = play(source_dir() + "/tests/interaction/lever_and_door.sim");
+  SimRun run = play((source_dir() / "tests/interaction/lever_and_door.sim").string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.errors.empty()) << run.errors.front();
   for (const auto& line : run.logs) EXPECT_EQ(line.find("\terror\t"), std::string::npos) << line;

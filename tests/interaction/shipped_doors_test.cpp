@@ -14,13 +14,9 @@
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
 #include "game/interaction/open_respective_door.h"
+#include "tests/support/source_tree.h"
 
 namespace {
-
-std::string source_dir() {
-  const char* dir = std::getenv("CREAK_SOURCE_DIR");
-  return dir ? dir : ".";
-}
 
 std::vector<engine::NavMeshObstacle*> obstacles_of(const game::OpenRespectiveDoor& door) {
   std::vector<engine::NavMeshObstacle*> all;
@@ -42,7 +38,7 @@ TEST(ShippedDoors, EveryHousesDoorsBlockWhileShutAndLetThroughOnceOpened) {
     world.make_current();
     world.create_object("GameManager").add_component<game::GameManager>().SelectedLevel = level;
     engine::SceneManager& scenes = engine::SceneManager::of(world);
-    ASSERT_TRUE(scenes.open_build(source_dir() + "/content/build.json").empty());
+    ASSERT_TRUE(scenes.open_build(creak_test::content_dir() / "build.json").empty());
     ASSERT_TRUE(scenes.load_scene_now("GamePlay"));
     world.frame();
     auto doors = world.find_objects_of_type<game::OpenRespectiveDoor>();

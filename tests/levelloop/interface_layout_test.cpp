@@ -20,6 +20,7 @@
 #include "game/core/sound_manager.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "sdk/ads/ui_presenter.h"
+#include "tests/support/build_loader.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ class InterfaceLayout : public ::testing::TestWithParam<ScreenShape> {
     game::Singleton<game::SoundManager>::reset_for_tests();
     world.set_clock(std::make_unique<engine::FixedStepClock>(0.05));
     world.screen() = {GetParam().width, GetParam().height};
-    for (const auto& p : engine::SceneManager::of(world).open_build(CREAK_FIXTURE_BUILD))
-      ADD_FAILURE() << p.text();
-    ASSERT_TRUE(engine::SceneManager::of(world).load_scene_now("GamePlay"));
+    ASSERT_TRUE(creak_test::load_build(world, CREAK_FIXTURE_BUILD).load_scene_now("GamePlay"));
     auto& manager = world.create_object("GameManager").add_component<game::GameManager>();
     manager.GData = static_cast<game::GameData*>(world.assets().find("asset:GameData"));
     manager.SelectedLevel = 4;

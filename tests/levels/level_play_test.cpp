@@ -84,8 +84,7 @@ const Play kPlays[] = {
      false,
      "level_4_seen.sim",
      {R"("name":"LevelFailedPannel")"},
-     {"levelFailedHandler", "LEVEL Failked"},
-     R"(goto "StoreDoor": the player takes no input now (its controls are switched off))"},
+     {"levelFailedHandler", "LEVEL Failked"}},
     {4,
      false,
      "level_4_camera.sim",
@@ -146,10 +145,11 @@ TEST_P(LevelPlay, EndsInItsResultPanel) {
                       std::string(CREAK_SCRIPTS) + "/" + play.script});
   ASSERT_EQ(r.code, 0) << r.errors;
   auto errors = lines_of(r, "ERROR");
+  const std::string first_error = errors.empty() ? "(none)" : errors.front();
   if (play.cut_short.empty()) {
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(errors.empty()) << first_error;
   } else {
-    ASSERT_EQ(errors.size(), 1u) << errors.front();
+    ASSERT_EQ(errors.size(), 1u) << first_error;
     EXPECT_NE(errors.front().find(play.cut_short), std::string::npos) << errors.front();
   }
   for (const std::string& l : lines_of(r, "LOG"))

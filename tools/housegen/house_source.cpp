@@ -6,6 +6,7 @@
 namespace housegen {
 
 std::string SourceProblem::text() const {
+  if (line <= 0) return file + ": " + message;
   return file + ":" + std::to_string(line) + ": " + message;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "tests/support/source_tree.h"
 #include "tools/housegen/house_builder.h"
 
 namespace housegen {
@@ -294,8 +295,7 @@ TEST(HouseBuilder, TexturedMaterialsCarryTheirRecipe) {
 }
 
 Library shipped_library() {
-  const char* root = std::getenv("CREAK_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/content/houses/props.json");
+  std::ifstream in(creak_test::content_dir() / "houses/props.json");
   std::stringstream text;
   text << in.rdbuf();
   std::vector<SourceProblem> problems;

@@ -1,5 +1,6 @@
-// housegen: writes the levels' scene data from the house descriptions in content/houses, or
-// with --check reports every generated file that differs from what is committed.
+// housegen: writes the levels' scene data from the house descriptions in content/houses and the
+// menu and HUD scenes from their sources in content/ui, or with --check reports every generated
+// file that differs from what is committed.
 //
 //   housegen [--content DIR] [--check]
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tools/housegen/house_builder.h"
+#include "tools/housegen/ui_source.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   }
   std::vector<housegen::SourceProblem> problems;
   auto files = housegen::generate(content, problems);
+  files.merge(housegen::generate_ui(content, problems));
   for (const auto& p : problems) std::cerr << p.text() << "\n";
   if (!problems.empty()) return 1;
 
