@@ -2,7 +2,8 @@
 // upright boxes, against our nav mesh and against Recast/Detour baked from the same boxes with
 // the same agent. Each query includes finding the start and end polygons and the corners.
 // BM_PathQueryHouse_Ratio times both on the same queries, interleaved, and reports ours / Detour
-// for the time per query and, beside it, for the path length (on average and at worst).
+// for the time per query and, beside it, for the path length (on average and at worst);
+// BM_PathQueryHouseNear_Ratio does the same for short queries within a few metres.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
@@ -263,12 +264,14 @@ std::unique_ptr<Detour> bake_detour(const std::vector<Shape>& shapes) {
   return out;
 }
 
-// Start and end points in different rooms, on the walkable area of both meshes.
+// Start and end points in different rooms, on the walkable area of both meshes; and short
+// queries, as an agent chasing someone a few metres off makes, that mostly see their end.
 struct Fixture {
   std::vector<Shape> shapes = make_house();
   engine::nav::NavMesh ours = bake_ours(shapes);
   std::unique_ptr<Detour> detour = bake_detour(shapes);
   std::vector<std::pair<Vec3, Vec3>> queries;
+  std::vector<std::pair<Vec3, Vec3>> near_queries;
 
   Fixture() {
     std::mt19937 rng(7);
@@ -287,6 +290,13 @@ struct Fixture {
       Vec3 a{u(rng), 0, u(rng)}, b{u(rng), 0, u(rng)};
       if (engine::distance(a, b) < 20 || !on_both(a) || !on_both(b)) continue;
       queries.push_back({a, b});
+    }
+    std::uniform_real_distribution<float> step(-6, 6);
+    while (near_queries.size() < 200) {
+      Vec3 a{u(rng), 0, u(rng)};
+      Vec3 b{a.x + step(rng), 0, a.z + step(rng)};
+      if (engine::distance(a, b) < 2 || !on_both(a) || !on_both(b)) continue;
+      near_queries.push_back({a, b});
     }
   }
 };
@@ -386,7 +396,7 @@ BENCHMARK(BM_PathQueryHouse_Detour);
 
 // Both engines over the whole query set in turn, so that both see the same machine state;
 // "ratio" is our time per query over Detour's.
-void BM_PathQueryHouse_Ratio(benchmark::State& state) {
+void path_ratio(benchmark::State& state, const std::vector<std::pair<Vec3, Vec3>>& queries) {
   Fixture& f = fixture();
   OurQuery ours(f.ours);
   DetourQuery detour(*f.detour);
@@ -395,31 +405,38 @@ void BM_PathQueryHouse_Ratio(benchmark::State& state) {
   std::size_t sink = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    for (const auto& [a, b] : f.queries) sink += ours.run(a, b);
+    for (const auto& [a, b] : queries) sink += ours.run(a, b);
     auto t1 = Clock::now();
-    for (const auto& [a, b] : f.queries) sink += static_cast<std::size_t>(detour.run(a, b));
+    for (const auto& [a, b] : queries) sink += static_cast<std::size_t>(detour.run(a, b));
     auto t2 = Clock::now();
     ours_s += std::chrono::duration<double>(t1 - t0).count();
     detour_s += std::chrono::duration<double>(t2 - t1).count();
     benchmark::DoNotOptimize(sink);
   }
-  double n = static_cast<double>(state.iterations()) * static_cast<double>(f.queries.size());
+  double n = static_cast<double>(state.iterations()) * static_cast<double>(queries.size());
   state.counters["ours_us"] = ours_s / n * 1e6;
   state.counters["detour_us"] = detour_s / n * 1e6;
   state.counters["ratio"] = ours_s / detour_s;
   // Path lengths on the same queries: ours over Detour's, on average and in the worst query.
   double sum = 0, worst = 0;
-  for (const auto& [a, b] : f.queries) {
+  for (const auto& [a, b] : queries) {
     ours.run(a, b);
     detour.run(a, b);
     double r = detour.length() > 0 ? ours.length() / detour.length() : 1.0;
     sum += r;
     worst = std::max(worst, r);
   }
-  state.counters["length_ratio"] = sum / static_cast<double>(f.queries.size());
+  state.counters["length_ratio"] = sum / static_cast<double>(queries.size());
   state.counters["worst_length_ratio"] = worst;
 }
+
+void BM_PathQueryHouse_Ratio(benchmark::State& state) { path_ratio(state, fixture().queries); }
 BENCHMARK(BM_PathQueryHouse_Ratio)->Unit(benchmark::kMillisecond);
+
+void BM_PathQueryHouseNear_Ratio(benchmark::State& state) {
+  path_ratio(state, fixture().near_queries);
+}
+BENCHMARK(BM_PathQueryHouseNear_Ratio)->Unit(benchmark::kMillisecond);
 
 void BM_BakeHouse_Ours(benchmark::State& state) {
   Fixture& f = fixture();

@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "kit/first_person_controller.h"
@@ -28,6 +29,61 @@ float luminance(engine::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722
 
 engine::Vec3 flat(engine::Vec3 v) { return {v.x, 0, v.z}; }
 
+bool inside(const engine::Bounds& b, engine::Vec3 p) {
+  return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z &&
+         p.z <= b.max.z;
+}
+
+// Whether the ray from `from` along the unit `dir` meets the box within `length`.
+bool ray_meets(const engine::Bounds& b, engine::Vec3 from, engine::Vec3 dir, float length) {
+  float t0 = 0, t1 = length;
+  const float o[3] = {from.x, from.y, from.z}, d[3] = {dir.x, dir.y, dir.z};
+  const float lo[3] = {b.min.x, b.min.y, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(d[k]) < 1e-8f) {
+      if (o[k] < lo[k] || o[k] > hi[k]) return false;
+      continue;
+    }
+    float a = (lo[k] - o[k]) / d[k], c = (hi[k] - o[k]) / d[k];
+    if (a > c) std::swap(a, c);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, c);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Whether something that throws the light's shadow stands between the light and `point`, as
+// the drawn shadows show it: the moon reaches a room only through its windows and doors. What
+// holds the point (the body whose eyes are there) or the lamp itself shades neither.
+bool shaded(const engine::RenderSystem& rs, const engine::Light& l, engine::Vec3 point) {
+  constexpr float kMoonDistance = 1000;
+  engine::Vec3 dir;
+  float length = kMoonDistance;
+  const engine::Vec3 at = l.transform().position();
+  const bool directional = l.light_type() == engine::LightType::Directional;
+  if (directional) {
+    dir = -l.direction();
+  } else {
+    dir = at - point;
+    length = dir.length();
+    if (length < 1e-4f) return false;
+    dir = dir / length;
+  }
+  const std::uint32_t layers = l.culling_mask();
+  for (const engine::MeshRenderer* r : rs.renderers()) {
+    if (!r->cast_shadows() || !l.lights_rooms(r->room_mask())) continue;
+    const int layer = r->game_object().layer();
+    if (layer < 0 || layer >= 32 || !(layers & (1u << layer))) continue;
+    const engine::Material* m = r->drawn_material();
+    if (m && m->color().a < 0.999f) continue;
+    const engine::Bounds b = r->bounds();
+    if (inside(b, point) || (!directional && inside(b, at))) continue;
+    if (ray_meets(b, point, dir, length)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 float light_level(engine::World& world, engine::Vec3 point) {
@@ -39,6 +95,7 @@ float light_level(engine::World& world, engine::Vec3 point) {
   for (const engine::Light* l : rs->lights()) {
     if (level >= 1) break;
     if (!l->is_active_and_enabled() || !l->reaches(point)) continue;
+    if (l->shadows() != engine::LightShadows::None && shaded(*rs, *l, point)) continue;
     float falloff = 1;
     if (l->light_type() != engine::LightType::Directional && l->range() > 0)
       falloff = 1 - engine::distance(l->transform().position(), point) / l->range();

@@ -109,7 +109,8 @@ class NpcBehaviour : public engine::Behaviour {
 };
 
 // The light at a world point, 0 (dark) to 1 (full): the scene's ambient light plus every
-// enabled light that reaches the point, fading towards the edge of its range.
+// enabled light that reaches the point, fading towards the edge of its range. A light that
+// casts shadows counts only where nothing that throws them stands between it and the point.
 float light_level(engine::World& world, engine::Vec3 point);
 
 }  // namespace kit

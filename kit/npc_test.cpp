@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "kit/kit_test_support.h"
 
@@ -142,6 +144,49 @@ TEST_F(NpcTest, SeesLessFarInTheDark) {
   box("wall", {0, 1, 4}, {4, 2.5f, 0.2f});
   world.frame();
   EXPECT_FALSE(n.can_see(*r.object));
+}
+
+TEST_F(NpcTest, TheMoonLightsOnlyWhatItsShadowsLeaveOpen) {
+  auto& settings = world.create_object("Settings").add_component<engine::RenderSettings>();
+  settings.set_ambient_color(engine::Color::white());
+  settings.set_ambient_intensity(0.02f);
+  engine::GameObject& moon = world.create_object("Moon");
+  moon.transform().set_rotation(engine::Quat::euler(40, 0, 0));
+  auto& light = moon.add_component<engine::Light>();
+  light.set_light_type(engine::LightType::Directional);
+  light.set_shadows(engine::LightShadows::Soft);
+  NpcBehaviour& n = npc("Guard", {0, 0, 0});
+  Rig r = rig({0, 0, 8}, false);  // within full-light sight but not dark sight
+  world.frame();
+  const Vec3 eye = r.controller->eye_position();
+  EXPECT_NEAR(light_level(world, eye), 1, 1e-4f);
+  EXPECT_TRUE(n.can_see(*r.object));
+  // A roof over the player, drawn, throws the moon's shadow on it.
+  engine::GameObject& roof = world.create_object("Roof");
+  roof.transform().set_position({0, 3, 8});
+  roof.transform().set_local_scale({8, 0.1f, 8});
+  auto& drawn = roof.add_component<engine::MeshRenderer>();
+  world.frame();
+  EXPECT_LT(light_level(world, eye), 0.05f);
+  EXPECT_FALSE(n.can_see(*r.object));
+  struct Case {
+    const char* what;
+    bool casts, shadows;
+    bool lit;
+  };
+  const Case cases[] = {{"a roof that throws no shadow", false, true, true},
+                        {"a moon without shadows", true, false, true},
+                        {"both shadowing", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drawn.set_cast_shadows(c.casts);
+    light.set_shadows(c.shadows ? engine::LightShadows::Soft : engine::LightShadows::None);
+    EXPECT_EQ(light_level(world, eye) > 0.5f, c.lit);
+  }
+  // Out from under the roof the moon reaches the player again.
+  r.object->transform().set_position({0, 0, 16});
+  world.frame();
+  EXPECT_GT(light_level(world, r.controller->eye_position()), 0.5f);
 }
 
 TEST_F(NpcTest, ChasesAttacksAndReturnsToItsRouteWhenThePlayerIsLost) {

@@ -54,6 +54,7 @@ class NavMeshBuilder {
     link_polys();
     make_edges();
     label_components();
+    find_pockets();
     store_cells();
     return std::move(mesh_);
   }
@@ -539,6 +540,73 @@ class NavMeshBuilder {
     }
     for (std::size_t i = 0; i < polys.size(); ++i) polys[i].component = label[i];
     mesh_.component_count_ = next;
+  }
+
+  // The parts of the mesh that hang off a single polygon (the blocks below a cut vertex of
+  // the graph of polygons and their shared edges), found by one depth-first walk that also
+  // gives each polygon its place. The walk keeps its own stack, so large meshes cannot
+  // overflow it.
+  void find_pockets() {
+    auto& polys = mesh_.polys_;
+    auto& edges = mesh_.edges_;
+    const std::size_t n = polys.size();
+    std::vector<int> low(n, 0), place(n, -1), last(n, 0), parent(n, -1), next_edge(n, 0);
+    std::vector<int> stack;
+    std::vector<std::vector<int>> children(n);
+    int timer = 0;
+    auto enter = [&](int p, int from) {
+      const auto i = static_cast<std::size_t>(p);
+      place[i] = low[i] = timer++;
+      parent[i] = from;
+      next_edge[i] = polys[i].first_edge;
+      stack.push_back(p);
+      if (from >= 0) children[static_cast<std::size_t>(from)].push_back(p);
+    };
+    for (int root = 0; root < static_cast<int>(n); ++root) {
+      if (place[static_cast<std::size_t>(root)] >= 0) continue;
+      enter(root, -1);
+      while (!stack.empty()) {
+        const auto u = static_cast<std::size_t>(stack.back());
+        const NavMesh::Poly& p = polys[u];
+        if (next_edge[u] < p.first_edge + p.edge_count) {
+          const NavMesh::Edge& edge = edges[static_cast<std::size_t>(next_edge[u]++)];
+          if (edge.to < 0 || edge.back < 0) continue;
+          const auto v = static_cast<std::size_t>(edge.to);
+          if (place[v] < 0) {
+            enter(edge.to, static_cast<int>(u));
+          } else {
+            low[u] = std::min(low[u], place[v]);
+          }
+          continue;
+        }
+        stack.pop_back();
+        last[u] = timer - 1;
+        if (parent[u] >= 0) {
+          const auto up = static_cast<std::size_t>(parent[u]);
+          low[up] = std::min(low[up], low[u]);
+        }
+      }
+    }
+    for (std::size_t u = 0; u < n; ++u) {
+      polys[u].order = place[u];
+      const NavMesh::Poly& p = polys[u];
+      for (int e = p.first_edge; e < p.first_edge + p.edge_count; ++e) {
+        NavMesh::Edge& edge = edges[static_cast<std::size_t>(e)];
+        if (edge.to < 0 || edge.back < 0) continue;
+        const int w = place[static_cast<std::size_t>(edge.to)];
+        if (w <= place[u] || w > last[u]) continue;  // not below this polygon in the walk
+        // The child of this polygon whose part holds the polygon across the edge.
+        const auto& kids = children[u];
+        auto it = std::upper_bound(kids.begin(), kids.end(), w, [&](int at, int kid) {
+          return at < place[static_cast<std::size_t>(kid)];
+        });
+        if (it == kids.begin()) continue;
+        const auto kid = static_cast<std::size_t>(*(it - 1));
+        if (low[kid] < place[u]) continue;  // that part has another way out
+        edge.pocket_begin = place[kid];
+        edge.pocket_end = last[kid];
+      }
+    }
   }
 
   void store_cells() {

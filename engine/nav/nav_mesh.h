@@ -54,6 +54,8 @@ class NavMesh {
     int first_edge = 0;
     int edge_count = 0;
     int component = 0;  // polygons reachable from each other share it
+    // Place in a depth-first walk over the polygons (see Edge::pocket_begin).
+    int order = 0;
   };
 
   // One stretch of a polygon's boundary, which goes counter-clockwise in the x-z plane (from
@@ -67,6 +69,11 @@ class NavMesh {
     int side = 0;        // the polygon side it lies on (as Link::side)
     // Whether `start` touches the edge of the walkable area, so a shortest path may turn there.
     bool corner = false;
+    // When this edge leads from its polygon into a part of the mesh that is joined to the rest
+    // only through that polygon, the places (Poly::order) of that part's polygons; otherwise
+    // an empty range. A shortest path enters such a part only when it ends there: leaving it
+    // again means coming back into the polygon, which is convex.
+    int pocket_begin = 0, pocket_end = -1;
   };
 
   NavMesh() = default;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/nav/path_query.h"
+
 namespace engine::nav {
 namespace {
 
@@ -90,6 +94,51 @@ TEST_F(NavMeshTest, StepsClimbHeightsAndCeilings) {
   auto top = m.locate({2.5f, 1.0f, -2.5f}, 2, 0.1f);
   ASSERT_TRUE(top);
   EXPECT_NEAR(top->position.y, 0.3f, 1e-4f);
+}
+
+// A house's storey: a ground floor whose rooms are joined by a doorway in the wall between
+// them, and an upper floor whose slab (it reaches over the top of that wall) covers both.
+TEST(NavMeshStoreys, ADoorwayUnderTheUpperFloorJoinsTheRoomsBelow) {
+  const float door_top = 2.35f, wall_top = 3.2f;
+  std::vector<Shape> shapes = {
+      slab({-6, -0.2f, -4}, {-2.9f, 0, 4}),  // west floor, under the wall
+      slab({-3.1f, -0.2f, -4}, {3, 0, 4}),   // east floor, under the wall
+      // The wall at x = -3 with a 1.1 m doorway centred on z = 0.
+      slab({-3.1f, 0, -4}, {-2.9f, wall_top, -0.55f}),
+      slab({-3.1f, 0, 0.55f}, {-2.9f, wall_top, 4}),
+      slab({-3.1f, door_top, -0.55f}, {-2.9f, wall_top, 0.55f}),
+      // The upper floor slabs on both sides, meeting over the wall.
+      slab({-6, 3.1f, -4}, {-2.9f, 3.3f, 4}),
+      slab({-3.1f, 3.1f, -4}, {3, 3.3f, 4}),
+  };
+  BuildSettings s;
+  s.agent_radius = 0.35f;
+  s.agent_height = 1.8f;
+  NavMesh m = NavMesh::build(shapes, s);
+  auto at = [&](Vec3 p) {
+    auto found = m.locate(p, 0.5f, 0.5f);
+    return found ? m.poly(found->poly).component : -1;
+  };
+  int west = at({-4.5f, 0, 0}), east = at({0, 0, 0}), door = at({-3, 0, 0});
+  ASSERT_GE(west, 0);
+  ASSERT_GE(east, 0);
+  EXPECT_EQ(door, west);
+  EXPECT_EQ(west, east);
+  // Upstairs stays walkable over the wall's top too.
+  EXPECT_TRUE(m.is_walkable({-3, 3.3f, 2}));
+  PathQuery q(m);
+  std::vector<Vec3> corners;
+  ASSERT_EQ(q.find_path({-4.5f, 0, 2}, {0, 0, 2}, corners), PathStatus::Complete);
+  bool through_doorway = false;
+  for (std::size_t i = 1; i < corners.size(); ++i) {
+    Vec3 p = corners[i - 1], c = corners[i];
+    if ((p.x + 3) * (c.x + 3) <= 0 && std::fabs(c.x - p.x) > 1e-6f) {
+      float z = p.z + (c.z - p.z) * (-3 - p.x) / (c.x - p.x);
+      through_doorway = through_doorway || std::fabs(z) < 0.55f;
+    }
+    EXPECT_LT(c.y, 0.5f);
+  }
+  EXPECT_TRUE(through_doorway);
 }
 
 TEST_F(NavMeshTest, SlopeLimitOnTiltedSurfaces) {

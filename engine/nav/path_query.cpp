@@ -132,6 +132,12 @@ PathStatus PathQuery::find_path(Vec3 start, Vec3 end, std::vector<Vec3>& corners
     if (!same_xz(from->position, to->position)) corners.push_back(to->position);
     return status;
   }
+  if (in_sight(*from, *to)) {
+    corners.push_back(from->position);
+    corners.push_back(to->position);
+    return status;
+  }
+  corridor_.clear();
   if (shortest(*from, *to, corners)) return status;
   corners.clear();
   corridor_.clear();
@@ -142,6 +148,51 @@ PathStatus PathQuery::find_path(Vec3 start, Vec3 end, std::vector<Vec3>& corners
   }
   pull_string(from->position, to->position, corners);
   return status;
+}
+
+bool PathQuery::in_sight(const NavPoint& from, const NavPoint& to) {
+  const NavMesh& mesh = *mesh_;
+  const Vec3 s = from.position;
+  const float dx = to.position.x - s.x, dz = to.position.z - s.z;
+  constexpr float kTiny = 1e-9f, kNearCorner = 1e-4f;
+  int poly = from.poly;
+  for (int steps = 0; steps <= mesh.poly_count(); ++steps) {
+    corridor_.push_back(poly);
+    if (poly == to.poly) return true;
+    const Vec3 lo = mesh.poly_min(poly), hi = mesh.poly_max(poly);
+    // Where the line leaves the rectangle, as a fraction of the way from `s`.
+    const float tx = dx > kTiny ? (hi.x - s.x) / dx : dx < -kTiny ? (lo.x - s.x) / dx : 2.0f;
+    const float tz = dz > kTiny ? (hi.z - s.z) / dz : dz < -kTiny ? (lo.z - s.z) / dz : 2.0f;
+    const float t = std::min(tx, tz);
+    if (t >= 1) return false;  // the end's column, but in another polygon
+    int side;
+    float along;  // the crossing, along the side it leaves by
+    if (tx < tz) {
+      side = dx > 0 ? 0 : 1;
+      along = s.z + dz * t;
+    } else {
+      side = dz > 0 ? 2 : 3;
+      along = s.x + dx * t;
+    }
+    int next = NavMesh::kNone;
+    const NavMesh::Poly& p = mesh.poly(poly);
+    const int first = p.first_edge, last = p.first_edge + p.edge_count - 1;
+    for (int e = first; e <= last; ++e) {
+      const NavMesh::Edge& edge = mesh.edge(e);
+      if (edge.side != side) continue;
+      const Vec3 b = mesh.edge(e == last ? first : e + 1).start;
+      const float a0 = side < 2 ? edge.start.z : edge.start.x, a1 = side < 2 ? b.z : b.x;
+      const float e0 = std::min(a0, a1), e1 = std::max(a0, a1);
+      if (along < e0 - kNearCorner || along > e1 + kNearCorner) continue;
+      if (along < e0 + kNearCorner || along > e1 - kNearCorner) return false;
+      if (edge.to < 0 || edge.back < 0) return false;  // a wall
+      next = edge.to;
+      break;
+    }
+    if (next == NavMesh::kNone) return false;
+    poly = next;
+  }
+  return false;
 }
 
 bool PathQuery::root_worth(int vertex, float g) {
@@ -227,16 +278,20 @@ void PathQuery::expand(int index, const NavPoint& to) {
     const Vec3 a = edge.start, b = mesh.edge(e == last ? first : e + 1).start;
     const float len = std::fabs(b.x - a.x) + std::fabs(b.z - a.z);
     const float u1 = u0 + len;
-    if (edge.to >= 0 && edge.back >= 0 && len > 0) {
+    if (u0 >= u_left && !left_ok) break;  // nothing further round is seen or turned to
+    // A part of the mesh hanging off this polygon alone is worth entering only for the goal.
+    const bool shut = edge.pocket_begin <= edge.pocket_end &&
+                      (goal_order_ < edge.pocket_begin || goal_order_ > edge.pocket_end);
+    if (edge.to >= 0 && edge.back >= 0 && len > 0 && !shut) {
       auto at = [&](float u) {
         Vec3 p = lerp(a, b, std::clamp((u - u0) / len, 0.0f, 1.0f));
         return p;
       };
-      // A polygon entered only through this edge leads nowhere else, so unless it holds the
-      // goal nothing beyond this edge is worth a node.
-      const bool dead_end = mesh.poly(edge.to).link_count <= 1 && edge.to != to.poly;
       auto emit = [&](float from, float till, Vec3 root, int vertex, float g) {
-        if (dead_end || till - from <= kMinStretch) return;
+        if (till - from <= kMinStretch) return;
+        // A polygon entered only through this edge leads nowhere else, so unless it holds
+        // the goal nothing beyond this edge is worth a node.
+        if (edge.to != to.poly && mesh.poly(edge.to).link_count <= 1) return;
         Interval s;
         s.root = root;
         s.root_vertex = vertex;
@@ -246,8 +301,7 @@ void PathQuery::expand(int index, const NavPoint& to) {
         s.poly = edge.to;
         s.entry = edge.back;
         s.parent = index;
-        s.f = g + through(root, s.right, s.left, to.position);
-        push(s);
+        push(s);  // its cost is worked out when it is queued
       };
       emit(std::max(u0, u_right), std::min(u1, u_left), n.root, n.root_vertex, n.g);
       if (right_ok) emit(u0, std::min(u1, u_right), n.right, after.vertex, g_right);
@@ -272,6 +326,7 @@ bool PathQuery::shortest(const NavPoint& from, const NavPoint& to, std::vector<V
   }
   intervals_.clear();
   queue_.clear();
+  goal_order_ = mesh.poly(to.poly).order;
   // The search starts a hair inside the start polygon, so no edge of it passes through its
   // root.
   Vec3 lo = mesh.poly_min(from.poly), hi = mesh.poly_max(from.poly);
@@ -291,9 +346,9 @@ bool PathQuery::shortest(const NavPoint& from, const NavPoint& to, std::vector<V
     s.left = mesh.edge(next).start;
     s.poly = edge.to;
     s.entry = edge.back;
-    s.f = through(root, s.right, s.left, to.position);
     push(s);
   }
+  // Nodes get their cost only when they are queued: one handed straight on never needs it.
   // Of nodes that cost the same, the newest goes first: they mostly lie along one straight
   // run towards the goal, which then is followed to its end before anything else is opened.
   auto later = [](const Queued& a, const Queued& b) {
@@ -301,7 +356,9 @@ bool PathQuery::shortest(const NavPoint& from, const NavPoint& to, std::vector<V
   };
   auto enqueue = [&](std::size_t from) {
     for (std::size_t i = from; i < intervals_.size(); ++i) {
-      queue_.push_back({intervals_[i].f, static_cast<int>(i)});
+      Interval& s = intervals_[i];
+      if (!s.goal) s.f = s.g + through(s.root, s.right, s.left, to.position);
+      queue_.push_back({s.f, static_cast<int>(i)});
       std::push_heap(queue_.begin(), queue_.end(), later);
     }
   };

@@ -38,6 +38,10 @@ class PathQuery {
   // The any-angle search; false when it gave up (a mesh it cannot make sense of), and then
   // `corridor_search` and `pull_string` find a path through one corridor of polygons.
   bool shortest(const NavPoint& from, const NavPoint& to, std::vector<Vec3>& corners);
+  // Whether the straight line between the two points stays on the walkable area, crossing
+  // from polygon to polygon through shared edges; fills the corridor when so. False also
+  // when the line runs through a corner of a polygon, where the search decides instead.
+  bool in_sight(const NavPoint& from, const NavPoint& to);
   bool corridor_search(const NavPoint& from, const NavPoint& to);
   void pull_string(Vec3 start, Vec3 end, std::vector<Vec3>& corners);
 
@@ -90,6 +94,7 @@ class PathQuery {
   std::uint32_t root_generation_ = 0;
   std::vector<std::uint32_t> root_stamp_;
   std::vector<float> root_g_;
+  int goal_order_ = 0;  // NavMesh::Poly::order of the goal's polygon
 };
 
 }  // namespace engine::nav

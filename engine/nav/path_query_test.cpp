@@ -383,6 +383,16 @@ TEST(PathQueryCorridor, CrossesAHallCutIntoManyPiecesInOneLine) {
   ASSERT_EQ(q.find_path(a, b, corners), PathStatus::Complete);
   EXPECT_EQ(corners.size(), 2u);
   EXPECT_NEAR(path_length(corners), distance(a, b), 1e-3f);
+  // The corridor runs from the start's polygon to the end's, each next to the one before.
+  const std::vector<int> corridor = q.corridor();
+  ASSERT_GT(corridor.size(), 10u);
+  EXPECT_EQ(corridor.front(), mesh.nearest(a)->poly);
+  EXPECT_EQ(corridor.back(), mesh.nearest(b)->poly);
+  for (std::size_t i = 1; i < corridor.size(); ++i) {
+    bool joined = false;
+    for (const NavMesh::Link& link : mesh.links(corridor[i - 1])) joined |= link.to == corridor[i];
+    EXPECT_TRUE(joined) << "polygons " << corridor[i - 1] << " and " << corridor[i];
+  }
   // Into an alcove at the far end: one bend, round the tip of the last stub on that side.
   // The south stubs stand at x = 1.5, 4.5, ..., 28.5; the agent keeps 0.3 m from them, so
   // the last one's tip is a corner at (29, 0.9), and the line from a to it clears the others.
@@ -392,6 +402,40 @@ TEST(PathQueryCorridor, CrossesAHallCutIntoManyPiecesInOneLine) {
   Vec3 tip{29, 0, 0.9f};
   EXPECT_EQ(corners.size(), 3u);
   EXPECT_NEAR(path_length(corners), distance(a, tip) + distance(tip, c), 2e-3f);
+}
+
+// Each part of the mesh marked as hanging off one polygon is cut off from the rest of its
+// component once that polygon is taken away.
+TEST_F(PathQueryTest, PocketsHangOffTheirPolygonAlone) {
+  int pockets = 0;
+  for (int p = 0; p < mesh_.poly_count(); ++p) {
+    for (const NavMesh::Edge& edge : mesh_.edges(p)) {
+      if (edge.pocket_begin > edge.pocket_end) continue;
+      ++pockets;
+      auto inside = [&](int q) {
+        int o = mesh_.poly(q).order;
+        return o >= edge.pocket_begin && o <= edge.pocket_end;
+      };
+      ASSERT_TRUE(inside(edge.to));
+      ASSERT_FALSE(inside(p));
+      // Flood from the far side without passing through `p`: nothing outside is reached.
+      std::vector<bool> seen(static_cast<std::size_t>(mesh_.poly_count()), false);
+      std::vector<int> open{edge.to};
+      seen[static_cast<std::size_t>(edge.to)] = true;
+      seen[static_cast<std::size_t>(p)] = true;
+      while (!open.empty()) {
+        int q = open.back();
+        open.pop_back();
+        EXPECT_TRUE(inside(q)) << "polygon " << q << " is reached past polygon " << p;
+        for (const NavMesh::Edge& e : mesh_.edges(q)) {
+          if (e.to < 0 || seen[static_cast<std::size_t>(e.to)]) continue;
+          seen[static_cast<std::size_t>(e.to)] = true;
+          open.push_back(e.to);
+        }
+      }
+    }
+  }
+  EXPECT_GT(pockets, 0);
 }
 
 TEST_F(PathQueryTest, NoMeshFails) {

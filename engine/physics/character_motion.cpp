@@ -77,8 +77,13 @@ class Mover {
       remaining = remaining * (1 - hit->fraction);
       if (pass != Pass::Side) {
         // Coming down on walkable ground or going up into anything ends the pass; a surface too
-        // steep to stand on lets the character slide down it.
+        // steep to stand on lets the character slide down it, unless what it met is the edge of
+        // walkable ground (the nosing of a tread narrower than the capsule).
         if (pass == Pass::Up || n.y >= cos_slope_) break;
+        if (pass == Pass::Down && n.y > 0 && on_ledge(hit->point, n)) {
+          landed_on_ledge_ = true;
+          break;
+        }
       } else if (n.y < cos_slope_) {
         // Walls and slopes too steep to climb only stop the horizontal part of the move.
         Vec3 flat{n.x, 0, n.z};
@@ -108,7 +113,26 @@ class Mover {
     return stopped_on;
   }
 
+  // Whether the last downward pass came to rest on the edge of walkable ground.
+  bool landed_on_ledge() const { return landed_on_ledge_; }
+
  private:
+  // Whether `point`, where the capsule touched something along `normal`, is the edge of a
+  // surface flat enough to stand on: just past the point, away from the capsule, a short look
+  // down finds that surface at the point's height. On a slope it finds the slope again.
+  bool on_ledge(Vec3 point, Vec3 normal) const {
+    Vec3 away{-normal.x, 0, -normal.z};
+    if (away.length_squared() < 1e-10f) return false;
+    constexpr float kPast = 0.02f, kAbove = 0.05f, kBelow = 0.03f;
+    const Vec3 from = point + away.normalized() * kPast + Vec3{0, kAbove, 0};
+    std::optional<RayHit> best;
+    for (ColliderId id : candidates_) {
+      auto h = raycast(world_.shape(id), from, {0, -1, 0}, kAbove + kBelow);
+      if (h && (!best || h->distance < best->distance)) best = h;
+    }
+    return best && best->normal.y >= cos_slope_ && best->distance > 1e-4f;
+  }
+
   void gather(float reach) {
     Aabb box = bounds(capsule_).expanded(reach + 2 * settings_.skin_width);
     world_.query_bounds(box, [&](ColliderId id) {
@@ -154,6 +178,7 @@ class Mover {
   float move_length_;
   std::vector<ColliderId>& candidates_;
   MoveResult& result_;
+  bool landed_on_ledge_ = false;
 };
 
 void run(const CollisionWorld& world, const Capsule& start, Vec3 delta,
@@ -181,7 +206,7 @@ void run(const CollisionWorld& world, const Capsule& start, Vec3 delta,
   if (descent > 0) {
     auto ground = m.slide({0, -descent, 0}, Pass::Down);
     float cos_slope = std::cos(std::clamp(settings.slope_limit, 0.0f, 90.0f) * kDegToRad);
-    stepped_onto_steep = step > 0 && ground && ground->y < cos_slope;
+    stepped_onto_steep = step > 0 && ground && ground->y < cos_slope && !m.landed_on_ledge();
   }
   result.displacement = m.capsule().a - start.a;
 }

@@ -107,6 +107,42 @@ TEST_F(CharacterMotionTest, ClimbsStepsUpToTheStepOffset) {
   }
 }
 
+// Treads shallower than the capsule is wide, walked up a frame at a time at walking pace: each
+// frame's lift carries the foot only a few centimetres over the next tread, so it comes down on
+// that tread's edge before its flat top.
+TEST(CharacterMotionStairs, ClimbsTreadsNarrowerThanItselfAtWalkingPace) {
+  constexpr float kRise = 0.206f, kRun = 0.28f, kR = 0.35f;
+  constexpr int kSteps = 8;
+  CollisionWorld world;
+  world.add(box_between({-20, -1, -20}, {20, 0, 20}), 0, false);
+  for (int i = 0; i < kSteps; ++i) {
+    float x0 = 1 + i * kRun;
+    world.add(box_between({x0, 0, -1}, {kSteps * kRun + 4, (i + 1) * kRise, 1}), 0, false);
+  }
+  const float top = kSteps * kRise, end_x = 1 + kSteps * kRun + 1;
+  for (float speed : {1.2f, 2.0f, 4.0f}) {
+    SCOPED_TRACE(testing::Message() << speed << " m/s");
+    Capsule c{{0, kR + kSkin, 0}, {0, 1.8f - kR + kSkin, 0}, kR};
+    MoveSettings s;
+    s.skin_width = kSkin;
+    s.step_offset = 0.3f;
+    s.was_grounded = true;
+    const float dt = 1.0f / 60;
+    float fall = 0;
+    int frames = 0;
+    for (; frames < 1200 && c.a.x < end_x; ++frames) {
+      fall = s.was_grounded ? 2.0f : fall + 9.81f * dt;
+      MoveResult r = move_capsule(world, c, {speed * dt, -fall * dt, 0}, s);
+      c = c.translated(r.displacement);
+      s.was_grounded = r.collided(CollidedBelow);
+    }
+    EXPECT_GE(c.a.x, end_x) << "stuck at x " << c.a.x << " y " << c.a.y - kR - kSkin;
+    EXPECT_NEAR(c.a.y - kR - kSkin, top, 0.02f);
+    // About as long as the walk would take on the flat.
+    EXPECT_LT(frames * dt, (end_x / speed) * 1.5f + 0.2f);
+  }
+}
+
 TEST_F(CharacterMotionTest, SlopeLimitDecidesWhatCanBeWalkedUp) {
   struct Case {
     float degrees;

@@ -51,10 +51,11 @@ float fog_mode_code(const engine::RenderSettings* s) {
   return 0;
 }
 
-unsigned compile(unsigned type, gl::Dialect dialect, const char* source, std::string& error) {
+unsigned compile(unsigned type, gl::Dialect dialect, const char* defines, const char* source,
+                 std::string& error) {
   unsigned shader = gl::CreateShader(type);
-  const char* parts[] = {gl::shader_prelude(dialect), source};
-  gl::ShaderSource(shader, 2, parts, nullptr);
+  const char* parts[] = {gl::shader_prelude(dialect), defines, source};
+  gl::ShaderSource(shader, 3, parts, nullptr);
   gl::CompileShader(shader);
   int ok = 0;
   gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -84,10 +85,10 @@ std::unique_ptr<GlRenderer> GlRenderer::create(gl::Dialect dialect, FontSet font
 }
 
 bool GlRenderer::build(Program& program, const char* vertex, const char* fragment,
-                       std::string& error) {
-  unsigned vs = compile(GL_VERTEX_SHADER, dialect_, vertex, error);
+                       std::string& error, const char* defines) {
+  unsigned vs = compile(GL_VERTEX_SHADER, dialect_, "", vertex, error);
   if (!vs) return false;
-  unsigned fs = compile(GL_FRAGMENT_SHADER, dialect_, fragment, error);
+  unsigned fs = compile(GL_FRAGMENT_SHADER, dialect_, defines, fragment, error);
   if (!fs) {
     gl::DeleteShader(vs);
     return false;
@@ -111,46 +112,56 @@ bool GlRenderer::build(Program& program, const char* vertex, const char* fragmen
 
 bool GlRenderer::init(gl::Dialect dialect, std::string& error) {
   dialect_ = dialect;
-  if (!build(mesh_program_, shaders::kMeshVertex, shaders::kMeshFragment, error) ||
-      !build(sky_program_, shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+  if (!build(sky_program_, shaders::kSkyVertex, shaders::kSkyFragment, error) ||
       !build(ui_program_, shaders::kUiVertex, shaders::kUiFragment, error) ||
       !build(shadow_program_, shaders::kShadowVertex, shaders::kShadowFragment, error) ||
       !build(post_program_, shaders::kSkyVertex, shaders::kPostFragment, error))
     return false;
   post_u_ = post_program_.location("u_post");
 
-  const Program& m = mesh_program_;
-  mesh_u_ = {m.location("u_model"),
-             m.location("u_view_proj"),
-             m.location("u_normal_matrix"),
-             m.location("u_color"),
-             m.location("u_emission"),
-             m.location("u_gloss"),
-             m.location("u_unlit"),
-             m.location("u_camera"),
-             m.location("u_ambient"),
-             m.location("u_light_count"),
-             m.location("u_light_position"),
-             m.location("u_light_direction"),
-             m.location("u_light_color"),
-             m.location("u_light_cone"),
-             m.location("u_fog"),
-             m.location("u_fog_color"),
-             m.location("u_base_map"),
-             m.location("u_map_st"),
-             m.location("u_world_uv"),
-             m.location("u_shadow_map"),
-             m.location("u_shadow_matrix"),
-             m.location("u_shadow_light"),
-             m.location("u_shadow_params"),
-             m.location("u_instanced"),
-             m.location("u_normal_map"),
-             m.location("u_normal_st"),
-             m.location("u_normal_mode"),
-             m.location("u_sun_shadow_map"),
-             m.location("u_sun_shadow_matrix"),
-             m.location("u_sun_shadow_light"),
-             m.location("u_sun_shadow_params")};
+  // Each variant of the mesh shader leaves out the lookups its surfaces do not need.
+  for (int key = 0; key < kMeshVariants; ++key) {
+    if ((key & kUnlitVariant) && key != kUnlitVariant) continue;
+    std::string defines;
+    if (key & kNormalMapVariant) defines += "#define NORMAL_MAP\n";
+    if (key & kSpotShadowVariant) defines += "#define SPOT_SHADOW\n";
+    if (key & kSunShadowVariant) defines += "#define SUN_SHADOW\n";
+    if (key & kUnlitVariant) defines += "#define UNLIT\n";
+    MeshVariant& v = mesh_variants_[static_cast<std::size_t>(key)];
+    if (!build(v.program, shaders::kMeshVertex, shaders::kMeshFragment, error, defines.c_str()))
+      return false;
+    const Program& m = v.program;
+    v.u = {m.location("u_model"),
+           m.location("u_view_proj"),
+           m.location("u_normal_matrix"),
+           m.location("u_color"),
+           m.location("u_emission"),
+           m.location("u_gloss"),
+           m.location("u_camera"),
+           m.location("u_ambient"),
+           m.location("u_light_count"),
+           m.location("u_light_position"),
+           m.location("u_light_direction"),
+           m.location("u_light_color"),
+           m.location("u_light_cone"),
+           m.location("u_fog"),
+           m.location("u_fog_color"),
+           m.location("u_base_map"),
+           m.location("u_map_st"),
+           m.location("u_world_uv"),
+           m.location("u_shadow_map"),
+           m.location("u_shadow_matrix"),
+           m.location("u_shadow_light"),
+           m.location("u_shadow_params"),
+           m.location("u_instanced"),
+           m.location("u_normal_map"),
+           m.location("u_normal_st"),
+           m.location("u_normal_mode"),
+           m.location("u_sun_shadow_map"),
+           m.location("u_sun_shadow_matrix"),
+           m.location("u_sun_shadow_light"),
+           m.location("u_sun_shadow_params")};
+  }
   shadow_model_ = shadow_program_.location("u_model");
   shadow_instanced_ = shadow_program_.location("u_instanced");
   shadow_view_proj_ = shadow_program_.location("u_light_view_proj");
@@ -306,8 +317,10 @@ GlRenderer::~GlRenderer() {
   gl::DeleteTextures(1, &shadow_texture_);
   for (auto& [key, id] : textures_)
     if (id != white_texture_ && id != flat_normal_texture_) gl::DeleteTextures(1, &id);
-  for (Program* p : {&mesh_program_, &sky_program_, &ui_program_, &shadow_program_, &post_program_})
+  for (Program* p : {&sky_program_, &ui_program_, &shadow_program_, &post_program_})
     if (p->id) gl::DeleteProgram(p->id);
+  for (MeshVariant& v : mesh_variants_)
+    if (v.program.id) gl::DeleteProgram(v.program.id);
 }
 
 void GlRenderer::render(engine::World& world, int width, int height) {
@@ -610,7 +623,8 @@ void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine
     case engine::CameraClearFlags::Skybox:
       gl::ClearColor(clear.r, clear.g, clear.b, 1);
       gl::Clear(GL_DEPTH_BUFFER_BIT | (sky ? 0 : GL_COLOR_BUFFER_BIT));
-      if (sky) draw_sky(camera, *settings);
+      // The sky fills what the opaque meshes leave, after them, so hidden sky is not shaded.
+      if (sky) pending_sky_ = settings;
       break;
     case engine::CameraClearFlags::SolidColor:
       gl::ClearColor(clear.r, clear.g, clear.b, 1);
@@ -623,6 +637,7 @@ void GlRenderer::draw_camera(engine::World&, engine::RenderSystem& scene, engine
       break;
   }
   draw_meshes(scene, camera, settings);
+  draw_pending_sky(camera);
   if (settings && (settings->vignette() > 0 || settings->grain() > 0))
     draw_post(*settings, static_cast<float>(w) / static_cast<float>(h));
 }
@@ -644,9 +659,18 @@ void GlRenderer::draw_post(const engine::RenderSettings& settings, float aspect)
   gl::DepthMask(GL_TRUE);
 }
 
+void GlRenderer::draw_pending_sky(const engine::Camera& camera) {
+  if (!pending_sky_) return;
+  const engine::RenderSettings& settings = *pending_sky_;
+  pending_sky_ = nullptr;
+  draw_sky(camera, settings);
+}
+
 void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings) {
   const engine::Material& sky = *settings.sky_material();
-  gl::Disable(GL_DEPTH_TEST);
+  // At the far plane, tested against what is drawn: only the uncovered pixels are shaded.
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LEQUAL);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_BLEND);
   gl::DepthMask(GL_FALSE);
@@ -666,6 +690,7 @@ void GlRenderer::draw_sky(const engine::Camera& camera, const engine::RenderSett
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.draw_calls;
   gl::DepthMask(GL_TRUE);
+  gl::Disable(GL_DEPTH_TEST);
 }
 
 void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
@@ -733,7 +758,8 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
 
   // The opaque ones are drawn grouped: renderers of one material and mesh, lit by the same
   // lights and alike in shadows, are drawn in one instanced call (batches, and renderers whose
-  // material keeps out of instancing, alone). See-through ones follow one by one, from the back.
+  // material keeps out of instancing, alone and nearest first). See-through ones follow one by one,
+  // from the back.
   order_.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) order_[i] = static_cast<std::uint32_t>(i);
   auto alone = [&](std::uint32_t i) {
@@ -744,7 +770,11 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
     const engine::DrawItem &x = items[a], &y = items[b];
     const bool ax = alone(a), ay = alone(b);
     if (ax != ay) return ax;
-    if (ax) return a < b;  // as listed
+    if (ax) {
+      // Nearest first, so the depth test spares the shading of what they hide.
+      if (x.view_depth != y.view_depth) return x.view_depth < y.view_depth;
+      return a < b;
+    }
     if (x.material != y.material) return std::less<>{}(x.material, y.material);
     if (x.mesh != y.mesh) return x.mesh < y.mesh;
     if (x.receive_shadows != y.receive_shadows) return x.receive_shadows < y.receive_shadows;
@@ -781,7 +811,6 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   }
   upload_instances();
 
-  gl::UseProgram(mesh_program_.id);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LEQUAL);
   gl::Enable(GL_CULL_FACE);
@@ -791,30 +820,6 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   gl::FrontFace(GL_CW);
   gl::Disable(GL_BLEND);
 
-  Mat4 view_proj = camera.view_projection_matrix();
-  gl::UniformMatrix4fv(mesh_u_.view_proj, 1, GL_FALSE, &view_proj.m[0][0]);
-  Vec3 eye = camera.transform().position();
-  gl::Uniform3f(mesh_u_.camera, eye.x, eye.y, eye.z);
-  Color ambient = kDefaultAmbient;
-  if (settings) {
-    Color a = settings->ambient_color();
-    float k = settings->ambient_intensity();
-    ambient = {a.r * k, a.g * k, a.b * k, 1};
-  }
-  gl::Uniform3f(mesh_u_.ambient, ambient.r, ambient.g, ambient.b);
-  if (settings) {
-    gl::Uniform4f(mesh_u_.fog, fog_mode_code(settings), settings->fog_density(),
-                  settings->fog_start(), settings->fog_end());
-    Color f = settings->fog_color();
-    gl::Uniform3f(mesh_u_.fog_color, f.r, f.g, f.b);
-  } else {
-    gl::Uniform4f(mesh_u_.fog, 0, 0, 0, 0);
-  }
-
-  gl::Uniform1i(mesh_u_.base_map, 0);
-  gl::Uniform1i(mesh_u_.shadow_map, 1);
-  gl::Uniform1i(mesh_u_.sun_shadow_map, 2);
-  gl::Uniform1i(mesh_u_.normal_map, 3);
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadow_texture_);
   gl::ActiveTexture(GL_TEXTURE2);
@@ -825,42 +830,77 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D, white_texture_);
   bound_map_ = white_texture_;
-  if (shadow_light_) {
-    gl::UniformMatrix4fv(mesh_u_.shadow_matrix, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
-    const float texel = 1.0f / shaders::kShadowMapSize;
-    const float tan_half = std::tan(shadow_light_->spot_angle() * 0.5f * engine::kDegToRad);
-    const float taps = shadow_light_->shadows() == engine::LightShadows::Soft ? 9.0f : 1.0f;
-    gl::Uniform4f(mesh_u_.shadow_params, texel, 1.5f * 2 * tan_half * texel, taps, 0);
+  const Mat4 view_proj = camera.view_projection_matrix();
+  const Vec3 eye = camera.transform().position();
+  Color ambient = kDefaultAmbient;
+  if (settings) {
+    Color a = settings->ambient_color();
+    float k = settings->ambient_intensity();
+    ambient = {a.r * k, a.g * k, a.b * k, 1};
   }
-  if (sun_light_) {
-    gl::UniformMatrix4fv(mesh_u_.sun_shadow_matrix, 1, GL_FALSE, &sun_matrix_.m[0][0]);
-    const float taps = sun_light_->shadows() == engine::LightShadows::Soft ? 9.0f : 1.0f;
-    gl::Uniform4f(mesh_u_.sun_shadow_params, 1.0f / shaders::kDirectionalShadowMapSize,
-                  1.5f * sun_texel_, taps, 0);
-  }
+  // What every variant is given once a frame, as it is taken into use.
+  auto send_frame = [&] {
+    gl::UniformMatrix4fv(mesh_u_.view_proj, 1, GL_FALSE, &view_proj.m[0][0]);
+    gl::Uniform3f(mesh_u_.camera, eye.x, eye.y, eye.z);
+    gl::Uniform3f(mesh_u_.ambient, ambient.r, ambient.g, ambient.b);
+    if (settings) {
+      gl::Uniform4f(mesh_u_.fog, fog_mode_code(settings), settings->fog_density(),
+                    settings->fog_start(), settings->fog_end());
+      Color f = settings->fog_color();
+      gl::Uniform3f(mesh_u_.fog_color, f.r, f.g, f.b);
+    } else {
+      gl::Uniform4f(mesh_u_.fog, 0, 0, 0, 0);
+    }
+    gl::Uniform1i(mesh_u_.base_map, 0);
+    gl::Uniform1i(mesh_u_.shadow_map, 1);
+    gl::Uniform1i(mesh_u_.sun_shadow_map, 2);
+    gl::Uniform1i(mesh_u_.normal_map, 3);
+    if (shadow_light_) {
+      gl::UniformMatrix4fv(mesh_u_.shadow_matrix, 1, GL_FALSE, &shadow_matrix_.m[0][0]);
+      const float texel = 1.0f / shaders::kShadowMapSize;
+      const float tan_half = std::tan(shadow_light_->spot_angle() * 0.5f * engine::kDegToRad);
+      const bool soft = shadow_light_->shadows() == engine::LightShadows::Soft;
+      gl::Uniform4f(mesh_u_.shadow_params, soft ? 0.5f * texel : 0.0f, 1.5f * 2 * tan_half * texel,
+                    0, 0);
+    }
+    if (sun_light_) {
+      gl::UniformMatrix4fv(mesh_u_.sun_shadow_matrix, 1, GL_FALSE, &sun_matrix_.m[0][0]);
+      const bool soft = sun_light_->shadows() == engine::LightShadows::Soft;
+      gl::Uniform4f(mesh_u_.sun_shadow_params,
+                    soft ? 0.5f / shaders::kDirectionalShadowMapSize : 0.0f, 1.5f * sun_texel_, 0,
+                    0);
+    }
+  };
   int shadow_index = -1, shadow_sent = -2, sun_index = -1, sun_sent = -2, instanced_sent = -1;
+  int variant = -1;
   material_sent_ = false;
 
   bool blending = false;
   std::size_t lights_of = 0;
-  bool lights_sent = false;
+  bool lights_known = false, lights_sent = false;
+  std::size_t light_count = 0;
+  float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
+  float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};
   for (const Run& run : runs_) {
     const std::size_t index = order_[run.begin];
     const engine::DrawItem& item = items[index];
     const engine::Material* m = item.material;
     if (run.begin >= opaque && !blending) {
+      if (pending_sky_) {
+        draw_pending_sky(camera);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+        gl::Enable(GL_CULL_FACE);
+        variant = -1;
+      }
       gl::Enable(GL_BLEND);
       gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       gl::DepthMask(GL_FALSE);
       blending = true;
     }
-    apply_material(m);
-
-    if (!lights_sent || !same_lights(index, lights_of)) {
+    if (!lights_known || !same_lights(index, lights_of)) {
       const engine::Light* const* lights = item_lights_.data() + index * kSlots;
       const std::size_t count = item_light_counts_[index];
-      float position[4 * shaders::kMaxLights] = {}, direction[4 * shaders::kMaxLights] = {};
-      float colour[4 * shaders::kMaxLights] = {}, cone[4 * shaders::kMaxLights] = {};
       shadow_index = sun_index = -1;
       for (std::size_t i = 0; i < count; ++i) {
         const engine::Light& l = *lights[i];
@@ -882,20 +922,46 @@ void GlRenderer::draw_meshes(engine::RenderSystem& scene, const engine::Camera& 
         if (shadow_light_ && &l == shadow_light_) shadow_index = static_cast<int>(i);
         if (sun_light_ && &l == sun_light_) sun_index = static_cast<int>(i);
       }
-      gl::Uniform1i(mesh_u_.light_count, static_cast<int>(count));
+      for (std::size_t i = count; i < light_count; ++i) {
+        std::fill_n(position + 4 * i, 4, 0.0f), std::fill_n(direction + 4 * i, 4, 0.0f);
+        std::fill_n(colour + 4 * i, 4, 0.0f), std::fill_n(cone + 4 * i, 4, 0.0f);
+      }
+      light_count = count;
+      lights_of = index;
+      lights_known = true;
+      lights_sent = false;
+    }
+    const int shadow = item.receive_shadows ? shadow_index : -1;
+    const int sun = item.receive_shadows ? sun_index : -1;
+    const bool unlit = m && is_unlit(m->shader());
+    const int key = unlit ? kUnlitVariant
+                          : (m && m->normal_map() ? kNormalMapVariant : 0) |
+                                (shadow >= 0 ? kSpotShadowVariant : 0) |
+                                (sun >= 0 ? kSunShadowVariant : 0);
+    if (key != variant) {
+      const MeshVariant& v = mesh_variants_[static_cast<std::size_t>(key)];
+      gl::UseProgram(v.program.id);
+      mesh_u_ = v.u;
+      variant = key;
+      send_frame();
+      material_sent_ = false;
+      lights_sent = false;
+      shadow_sent = sun_sent = -2;
+      instanced_sent = -1;
+    }
+    apply_material(m);
+    if (!lights_sent) {
+      gl::Uniform1i(mesh_u_.light_count, static_cast<int>(light_count));
       gl::Uniform4fv(mesh_u_.light_position, shaders::kMaxLights, position);
       gl::Uniform4fv(mesh_u_.light_direction, shaders::kMaxLights, direction);
       gl::Uniform4fv(mesh_u_.light_color, shaders::kMaxLights, colour);
       gl::Uniform4fv(mesh_u_.light_cone, shaders::kMaxLights, cone);
-      lights_of = index;
       lights_sent = true;
     }
-    const int shadow = item.receive_shadows ? shadow_index : -1;
     if (shadow != shadow_sent) {
       gl::Uniform1i(mesh_u_.shadow_light, shadow);
       shadow_sent = shadow;
     }
-    const int sun = item.receive_shadows ? sun_index : -1;
     if (sun != sun_sent) {
       gl::Uniform1i(mesh_u_.sun_shadow_light, sun);
       sun_sent = sun;
@@ -938,7 +1004,6 @@ void GlRenderer::apply_material(const engine::Material* m) {
   gl::Uniform3f(mesh_u_.emission, emission.r, emission.g, emission.b);
   gl::Uniform1f(mesh_u_.gloss,
                 std::clamp(m ? m->get_float("_Glossiness", 0.5f) : 0.5f, 0.0f, 1.0f));
-  gl::Uniform1i(mesh_u_.unlit, m && is_unlit(m->shader()) ? 1 : 0);
   // Both maps are made (on first use, which binds them to unit 0) before unit 0 is set.
   const engine::MaterialTexture* bump = m ? m->normal_map() : nullptr;
   const unsigned bump_id = bump ? texture_for(*bump) : flat_normal_texture_;

@@ -75,7 +75,9 @@ class GlRenderer {
 
   GlRenderer() = default;
   bool init(gl::Dialect dialect, std::string& error);
-  bool build(Program& program, const char* vertex, const char* fragment, std::string& error);
+  // `defines` go after the version line of the fragment shader.
+  bool build(Program& program, const char* vertex, const char* fragment, std::string& error,
+             const char* defines = "");
   void draw_camera(engine::World& world, engine::RenderSystem& scene, engine::Camera& camera);
   // Picks the spot light whose shadow this camera shows (the nearest switched-on spot light
   // with shadows) and draws its casters into the shadow map.
@@ -102,6 +104,8 @@ class GlRenderer {
   // Sends the material's colours, maps and flags (skipped when it is the one last sent).
   void apply_material(const engine::Material* m);
   void draw_sky(const engine::Camera& camera, const engine::RenderSettings& settings);
+  // Draws the sky the camera's clear asked for, if it is not drawn yet this camera.
+  void draw_pending_sky(const engine::Camera& camera);
   void draw_meshes(engine::RenderSystem& scene, const engine::Camera& camera,
                    const engine::RenderSettings* settings);
   void draw_ui(engine::World& world, int width, int height);
@@ -112,23 +116,34 @@ class GlRenderer {
   unsigned texture_for(const engine::MaterialTexture& texture);
 
   gl::Dialect dialect_ = gl::Dialect::Desktop330;
-  Program mesh_program_, sky_program_, ui_program_, shadow_program_, post_program_;
+  Program sky_program_, ui_program_, shadow_program_, post_program_;
   int post_u_ = -1;
   unsigned frame_seed_ = 0;
   struct MeshUniforms {
-    int model, view_proj, normal_matrix, color, emission, gloss, unlit, camera, ambient,
-        light_count, light_position, light_direction, light_color, light_cone, fog, fog_color,
-        base_map, map_st, world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params,
-        instanced, normal_map, normal_st, normal_mode, sun_shadow_map, sun_shadow_matrix,
-        sun_shadow_light, sun_shadow_params;
-  } mesh_u_{};
+    int model, view_proj, normal_matrix, color, emission, gloss, camera, ambient, light_count,
+        light_position, light_direction, light_color, light_cone, fog, fog_color, base_map, map_st,
+        world_uv, shadow_map, shadow_matrix, shadow_light, shadow_params, instanced, normal_map,
+        normal_st, normal_mode, sun_shadow_map, sun_shadow_matrix, sun_shadow_light,
+        sun_shadow_params;
+  };
+  // The mesh shader's variants, by what a surface needs: a normal map, the spot light's and the
+  // directional light's shadow lookups, or no lighting at all (unlit takes no other part).
+  static constexpr int kNormalMapVariant = 1, kSpotShadowVariant = 2, kSunShadowVariant = 4,
+                       kUnlitVariant = 8, kMeshVariants = 9;
+  struct MeshVariant {
+    Program program;
+    MeshUniforms u{};
+  };
+  std::array<MeshVariant, kMeshVariants> mesh_variants_{};
+  MeshUniforms mesh_u_{};  // of the variant in use
   struct SkyUniforms {
     int inverse_view_proj, rotation, tint, ground, exposure, fog, fog_color;
   } sky_u_{};
   int ui_screen_ = -1, ui_atlas_ = -1;
   int shadow_model_ = -1, shadow_view_proj_ = -1, shadow_instanced_ = -1;
   unsigned shadow_fbo_ = 0, shadow_texture_ = 0;
-  const engine::Light* shadow_light_ = nullptr;  // whose map holds this frame's shadows
+  const engine::RenderSettings* pending_sky_ = nullptr;  // whose sky is still to draw
+  const engine::Light* shadow_light_ = nullptr;          // whose map holds this frame's shadows
   engine::Mat4 shadow_matrix_;
   std::vector<engine::DrawItem> casters_;
   unsigned sun_fbo_ = 0, sun_texture_ = 0;

@@ -55,10 +55,9 @@ uniform vec4 u_map_st;                       // tiling (xy) and offset (zw)
 uniform int u_world_uv;                      // 1: coordinates from the world position
 uniform sampler2D u_normal_map;              // slopes made from a height image
 uniform vec4 u_normal_st;                    // its tiling and offset
-uniform int u_normal_mode;                   // 0 none, 1 the mesh's coordinates, 2 the world's
+uniform int u_normal_mode;                   // 1 the mesh's coordinates, 2 the world's
 uniform vec3 u_emission;
 uniform float u_gloss;
-uniform int u_unlit;
 uniform vec3 u_camera;
 uniform vec3 u_ambient;
 uniform int u_light_count;
@@ -71,11 +70,11 @@ uniform vec3 u_fog_color;
 uniform highp sampler2DShadow u_shadow_map;
 uniform mat4 u_shadow_matrix;                // world to the shadowed spot light's clip space
 uniform int u_shadow_light;                  // which light the map belongs to, -1 none
-uniform vec4 u_shadow_params;                // texel (1 / size), normal offset per unit of depth, taps (1 or 9)
+uniform vec4 u_shadow_params;                // spread of the lookups (half a texel, 0 for hard), normal offset per unit of depth
 uniform highp sampler2DShadow u_sun_shadow_map;
 uniform mat4 u_sun_shadow_matrix;            // world to the shadowed directional light's box
 uniform int u_sun_shadow_light;              // which light that map belongs to, -1 none
-uniform vec4 u_sun_shadow_params;            // texel (1 / size), normal offset (metres), taps
+uniform vec4 u_sun_shadow_params;            // spread of the lookups, normal offset (metres)
 
 float fog_factor(float d) {
   int mode = int(u_fog.x + 0.5);
@@ -92,9 +91,9 @@ vec2 world_uv() {
   return a.x >= a.z ? vec2(v_world.z, v_world.y) : v_world.xy;
 }
 
+#ifdef NORMAL_MAP
 // The normal map's lean, in the frame of growing u, growing v and the face's normal `n`.
 vec3 mapped_normal(vec3 n) {
-  if (u_normal_mode == 0) return n;
   vec3 t = v_tangent, b = v_bitangent;
   vec2 uv = v_uv;
   if (u_normal_mode == 2) {
@@ -114,17 +113,18 @@ vec3 mapped_normal(vec3 n) {
   vec3 m = texture(u_normal_map, uv * u_normal_st.xy + u_normal_st.zw).xyz * 2.0 - 1.0;
   return normalize(normalize(t) * m.x + normalize(b) * m.y + n * max(m.z, 0.05));
 }
+#endif
 
-// Nine filtered lookups round `p` for soft edges, or one.
-float filtered(highp sampler2DShadow map, vec3 p, float texel, float taps) {
-  if (taps < 2.0) return texture(map, p);
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(map, vec3(p.xy + vec2(float(x), float(y)) * texel, p.z));
-  return sum / 9.0;
+// Four lookups half a texel round `p`, each filtered by the comparison sampler over its 2 x 2
+// texels, for soft edges over 3 x 3 texels; with no spread (hard shadows) they fall together.
+// No branch: a software GL runs both sides of one, and a phone's GPU is spared it.
+float filtered(highp sampler2DShadow map, vec3 p, float spread) {
+  vec2 d = vec2(spread, -spread);
+  return 0.25 * (texture(map, vec3(p.xy + d.xx, p.z)) + texture(map, vec3(p.xy + d.xy, p.z)) +
+                 texture(map, vec3(p.xy + d.yx, p.z)) + texture(map, vec3(p.xy + d.yy, p.z)));
 }
 
+#ifdef SPOT_SHADOW
 // The share of the shadowed spot light that reaches this point: the point is pushed out along
 // its normal by about a texel of the map at its depth (no acne on walls lit at a slant, and
 // too little to let a shadow come loose from its caster), then compared with a 3 x 3 filtered
@@ -137,9 +137,11 @@ float shadow_factor(vec3 n) {
   if (c.w <= 0.0) return 1.0;
   vec3 p = c.xyz / c.w * 0.5 + 0.5;
   if (p.z >= 1.0) return 1.0;
-  return filtered(u_shadow_map, p, u_shadow_params.x, u_shadow_params.z);
+  return filtered(u_shadow_map, p, u_shadow_params.x);
 }
+#endif
 
+#ifdef SUN_SHADOW
 // The same for the directional light, whose map has one texel size everywhere: the point is
 // pushed out along its normal by about a texel and a half. Outside the map's box (beyond the
 // shadow distance) nothing is shadowed.
@@ -147,20 +149,30 @@ float sun_shadow_factor(vec3 n) {
   vec4 c = u_sun_shadow_matrix * vec4(v_world + n * u_sun_shadow_params.y, 1.0);
   vec3 p = c.xyz * 0.5 + 0.5;
   if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  return filtered(u_sun_shadow_map, p, u_sun_shadow_params.x, u_sun_shadow_params.z);
+  return filtered(u_sun_shadow_map, p, u_sun_shadow_params.x);
 }
+#endif
 
 void main() {
   vec2 uv = (u_world_uv == 1 ? world_uv() : v_uv) * u_map_st.xy + u_map_st.zw;
   vec4 texel = texture(u_base_map, uv);
   vec3 base = u_color.rgb * texel.rgb;
   vec3 color = base;
-  if (u_unlit == 0) {
+#ifndef UNLIT
+  {
     vec3 face = normalize(v_normal);
     if (!gl_FrontFacing) face = -face;
-    float shadow = u_shadow_light >= 0 ? shadow_factor(face) : 1.0;
-    float sun_shadow = u_sun_shadow_light >= 0 ? sun_shadow_factor(face) : 1.0;
+#ifdef SPOT_SHADOW
+    float shadow = shadow_factor(face);
+#endif
+#ifdef SUN_SHADOW
+    float sun_shadow = sun_shadow_factor(face);
+#endif
+#ifdef NORMAL_MAP
     vec3 n = mapped_normal(face);
+#else
+    vec3 n = face;
+#endif
     vec3 to_eye = normalize(u_camera - v_world);
     float shininess = exp2(1.0 + 9.0 * u_gloss);
     float specular = 0.04 + 0.4 * u_gloss * u_gloss;
@@ -172,7 +184,9 @@ void main() {
       float attenuation = 1.0;
       if (type == 0) {
         l = -normalize(u_light_direction[i].xyz);
+#ifdef SUN_SHADOW
         if (i == u_sun_shadow_light) attenuation = sun_shadow;
+#endif
       } else {
         vec3 d = u_light_position[i].xyz - v_world;
         float dist = length(d);
@@ -183,7 +197,9 @@ void main() {
           float c = dot(-l, normalize(u_light_direction[i].xyz));
           attenuation *= smoothstep(u_light_cone[i].x, u_light_cone[i].y, c);
         }
+#ifdef SPOT_SHADOW
         if (i == u_shadow_light) attenuation *= shadow;
+#endif
       }
       // A mapped normal may lean towards a light the face itself turns from: that light
       // stays out.
@@ -194,6 +210,7 @@ void main() {
     }
     color = lit;
   }
+#endif
   color += u_emission;
   color = mix(u_fog_color, color, fog_factor(length(u_camera - v_world)));
   o_color = vec4(color, u_color.a * texel.a);
