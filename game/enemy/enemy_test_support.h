@@ -17,6 +17,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/register_types.h"
 #include "engine/core/log.h"
+#include "engine/core/register_types.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
@@ -52,7 +53,7 @@ struct OffProbe : engine::Behaviour {
 
 inline void register_types() {
   engine::TypeRegistry& r = engine::types();
-  r.add<engine::Transform>("Transform");
+  engine::core::register_types(r);
   engine::audio::register_types(r);
   engine::animation::register_types(r);
   engine::render::register_types(r);
