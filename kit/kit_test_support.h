@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_system.h"
-#include "engine/audio/null_audio_device.h"
-#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_mesh_surface.h"
@@ -31,6 +28,7 @@
 #include "kit/weapon.h"
 #include "kit/weapon_holder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_world.h"
 
 namespace kit::testing {
 
@@ -154,15 +152,11 @@ class KitTest : public ::testing::Test {
   }
   void run(float seconds) { world.run_frames(static_cast<int>(seconds * 60)); }
 
-  engine::NullAudioDevice& audio() { return *engine::audio_system(world).null_device(); }
-  int one_shots(const std::string& clip) {
-    int n = 0;
-    for (const auto& e : audio().events())
-      n += e.kind == engine::AudioEventKind::OneShot && e.clip == clip;
-    return n;
-  }
+  engine::NullAudioDevice& audio() { return test_world.audio(); }
+  int one_shots(const std::string& clip) { return test_world.played(clip); }
 
-  engine::World world{std::make_unique<engine::FixedStepClock>(1.0 / 60)};
+  creak_test::TestWorld test_world;
+  engine::World& world = test_world.world();
   engine::Input& in = world.system<engine::Input>();
   creak_test::LogCapture log;
 };

@@ -3,11 +3,10 @@
 // reloads from its button and takes no input once the HUD canvas is off.
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "engine/animation/register_types.h"
 #include "engine/audio/register_types.h"
+#include "engine/core/register_types.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_system.h"
 #include "engine/nav/register_types.h"
@@ -23,6 +22,7 @@
 #include "kit/weapon.h"
 #include "kit/weapon_holder.h"
 #include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -36,17 +36,14 @@ struct KillCounter : engine::Behaviour {
 };
 
 std::string source_file(const std::string& relative) {
-  std::ifstream in(creak_test::source_dir() / relative);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return creak_test::read_file(creak_test::source_dir() / relative);
 }
 
 class KitSceneDataTest : public scene_test::SceneDataTest {
  protected:
   void SetUp() override {
     engine::TypeRegistry& r = engine::types();
-    r.add<engine::Transform>("Transform");
+    engine::core::register_types(r);
     engine::audio::register_types(r);
     engine::animation::register_types(r);
     engine::render::register_types(r);

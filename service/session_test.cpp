@@ -82,10 +82,7 @@ bool accepted(Service& service, const std::string& ticket) {
   return !std::holds_alternative<Error>(service.handle({ticket, GetUserDataRequest{}}));
 }
 
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string file_text(const std::string& path) { return creak_test::read_file(path); }
 
 TEST_P(SessionTicket, ExpiresAfterItsLifetimeAndIsRenewedBeforeThen) {
   FakeClock clock;

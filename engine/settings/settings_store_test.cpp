@@ -26,12 +26,7 @@ class SettingsStoreTest : public ::testing::Test {
     fs::create_directories(file_.parent_path());
     std::ofstream(file_, std::ios::binary) << text;
   }
-  std::string read_raw(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read_raw(const fs::path& p) { return creak_test::read_file(p); }
 
   const creak_test::TempDir temp_{"creak-settings"};
   const fs::path dir_ = temp_.path();

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_system.h"
 #include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/settings/settings_store.h"
 #include "game/core/register_types.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_world.h"
 
 namespace game {
 namespace {
@@ -30,15 +30,11 @@ class SoundManagerTest : public ::testing::Test {
     engine::audio::register_types(engine::types());
     core::register_types(engine::types());
     Singleton<SoundManager>::reset_for_tests();
-    engine::set_settings(&store);
   }
-  void TearDown() override {
-    engine::set_settings(nullptr);
-    Singleton<SoundManager>::reset_for_tests();
-  }
+  void TearDown() override { Singleton<SoundManager>::reset_for_tests(); }
 
   SoundManager& manager() { return *Singleton<SoundManager>::Instance(); }
-  engine::NullAudioDevice& device() { return *engine::audio_system(world).null_device(); }
+  engine::NullAudioDevice& device() { return test_world.audio(); }
   // The manager's source labelled `label`: both sit on its own object.
   engine::AudioSource& source(const char* label) {
     for (engine::AudioSource* s : manager().game_object().get_components<engine::AudioSource>())
@@ -58,8 +54,9 @@ class SoundManagerTest : public ::testing::Test {
     return *static_cast<V*>(info->field_address(manager(), *info->find_field(name)));
   }
 
-  engine::SettingsStore store;  // in memory
-  engine::World world;
+  creak_test::TestWorld test_world;
+  engine::SettingsStore& store = test_world.settings();  // in memory
+  engine::World& world = test_world.world();
   engine::AudioClip click{"GenericButtonClip", 0.3f};
   engine::AudioClip door{"Door", 0.8f};
   engine::AudioClip music{"MainMenuClip", 20.0f};

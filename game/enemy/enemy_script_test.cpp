@@ -20,33 +20,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The clown on a bare floor with three "Way" posts, the player rig, the level orchestrator and
-// the gameplay UI controller (switched off: only its result panels are wanted).
-class ClownTest : public enemy_test::EnemyWorld {
+class ClownTest : public enemy_test::ChaseWorld {
  protected:
-  void SetUp() override {
-    EnemyWorld::SetUp();
-    forget();
-    load("Chase");
-  }
-  void TearDown() override {
-    EnemyWorld::TearDown();
-    forget();
-  }
-  static void forget() {
-    EnemyScript::Instance = nullptr;
-    GamePlayHandler::SharedInstance = nullptr;
-    UIManager::Instance = nullptr;
-    GameManager::Instance = nullptr;
-    AudioClipsSource::Instance = nullptr;
-    Singleton<SoundManager>::reset_for_tests();
-  }
-
-  EnemyScript& clown() { return component<EnemyScript>("clown"); }
   engine::NavMeshAgent& agent() { return component<engine::NavMeshAgent>("clown"); }
   engine::Animator& anim() { return component<engine::Animator>("clown"); }
-  engine::Vec3 at(const char* id) { return object(id).transform().position(); }
-  void put(const char* id, engine::Vec3 p) { object(id).transform().set_position(p); }
   Strings last_triggers() { return triggers_of_last_frame(anim(), frame_count()); }
   bool shown(const char* panel) { return object(panel).active_self(); }
   double realtime() const { return world_->time().unscaled_time; }

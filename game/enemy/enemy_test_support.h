@@ -1,4 +1,4 @@
-// Test fixture of the enemy tests: a world at 60 frames a second with the small fixture build
+// Test fixture of the enemy tests: a test world at 60 frames a second with the small fixture build
 // under testdata/ open (the game's own project, shared assets and characters), the log captured,
 // and helpers to reach objects by data id and to read an animator's triggers.
 #pragma once
@@ -17,6 +17,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/register_types.h"
 #include "engine/core/log.h"
+#include "engine/core/register_types.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
@@ -27,11 +28,14 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/register_types.h"
 #include "game/core/register_types.h"
+#include "game/enemy/enemy_script.h"
 #include "game/enemy/register_types.h"
+#include "game/gameplay_ui/gameplay_test_support.h"
 #include "game/gameplay_ui/register_types.h"
 #include "kit/register_types.h"
 #include "tests/support/build_loader.h"
 #include "tests/support/source_tree.h"
+#include "tests/support/test_world.h"
 
 namespace game::enemy_test {
 
@@ -49,7 +53,7 @@ struct OffProbe : engine::Behaviour {
 
 inline void register_types() {
   engine::TypeRegistry& r = engine::types();
-  r.add<engine::Transform>("Transform");
+  engine::core::register_types(r);
   engine::audio::register_types(r);
   engine::animation::register_types(r);
   engine::render::register_types(r);
@@ -68,10 +72,10 @@ class EnemyWorld : public ::testing::Test {
   void SetUp() override {
     register_types();
     switched_off().clear();
-    world_ = std::make_unique<engine::World>(std::make_unique<engine::FixedStepClock>(1.0 / 60));
-    creak_test::load_build(*world_, source_dir() / "game" / "enemy" / "testdata" / "build.json");
+    creak_test::load_build(world_.restart(),
+                           source_dir() / "game" / "enemy" / "testdata" / "build.json");
   }
-  void TearDown() override { world_.reset(); }
+  void TearDown() override { world_.end(); }
 
   engine::World& world() { return *world_; }
   engine::SceneManager& scenes() { return engine::SceneManager::of(*world_); }
@@ -86,16 +90,10 @@ class EnemyWorld : public ::testing::Test {
     return out;
   }
 
-  engine::GameObject& object(const char* id) {
-    engine::GameObject* go = scenes().find_by_id(id);
-    if (!go) throw std::runtime_error(std::string("no object with id ") + id);
-    return *go;
-  }
+  engine::GameObject& object(const char* id) { return creak_test::object_by_id(world(), id); }
   template <class T>
   T& component(const char* id) {
-    T* c = object(id).get_component<T>();
-    if (!c) throw std::runtime_error(std::string("no such component on ") + id);
-    return *c;
+    return creak_test::component_by_id<T>(world(), id);
   }
 
   void frame() { world_->frame(); }
@@ -111,15 +109,37 @@ class EnemyWorld : public ::testing::Test {
   }
   std::int64_t frame_count() const { return world_->time().frame_count; }
 
-  engine::NullAudioDevice& audio() { return *world_->system<engine::AudioSystem>().null_device(); }
+  engine::NullAudioDevice& audio() { return world_.audio(); }
   int played(const char* clip, engine::AudioEventKind kind = engine::AudioEventKind::OneShot) {
-    int n = 0;
-    for (const auto& e : audio().events()) n += e.kind == kind && e.clip == clip;
-    return n;
+    return world_.played(clip, kind);
   }
 
   engine::log::Capture log_;
-  std::unique_ptr<engine::World> world_;
+  creak_test::TestWorld world_;
+};
+
+// The "Chase" fixture scene loaded: the clown on a bare floor with three "Way" posts, the player
+// rig, the level orchestrator and the gameplay UI controller (switched off: only its result
+// panels are wanted). The statics its objects set are forgotten before and after each test.
+class ChaseWorld : public EnemyWorld {
+ protected:
+  void SetUp() override {
+    EnemyWorld::SetUp();
+    forget();
+    load("Chase");
+  }
+  void TearDown() override {
+    EnemyWorld::TearDown();
+    forget();
+  }
+  static void forget() {
+    EnemyScript::Instance = nullptr;
+    gameplay_test::forget_gameplay_statics();
+  }
+
+  EnemyScript& clown() { return component<EnemyScript>("clown"); }
+  engine::Vec3 at(const char* id) { return object(id).transform().position(); }
+  void put(const char* id, engine::Vec3 p) { object(id).transform().set_position(p); }
 };
 
 }  // namespace game::enemy_test

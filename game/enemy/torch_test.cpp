@@ -20,29 +20,8 @@
 namespace game {
 namespace {
 
-class ClownNearTest : public enemy_test::EnemyWorld {
+class ClownNearTest : public enemy_test::ChaseWorld {
  protected:
-  void SetUp() override {
-    EnemyWorld::SetUp();
-    forget();
-    load("Chase");
-  }
-  void TearDown() override {
-    EnemyWorld::TearDown();
-    forget();
-  }
-  static void forget() {
-    EnemyScript::Instance = nullptr;
-    GamePlayHandler::SharedInstance = nullptr;
-    UIManager::Instance = nullptr;
-    GameManager::Instance = nullptr;
-    AudioClipsSource::Instance = nullptr;
-    Singleton<SoundManager>::reset_for_tests();
-  }
-  EnemyScript& clown() { return component<EnemyScript>("clown"); }
-  engine::Vec3 at(const char* id) { return object(id).transform().position(); }
-  void put(const char* id, engine::Vec3 p) { object(id).transform().set_position(p); }
-
   // A torch of brightness 2 on an object of its own.
   Torch& make_torch() {
     engine::GameObject& go = world().create_object("Torch");

@@ -25,6 +25,7 @@
 #include "game/core/register_types.h"
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
+#include "game/gameplay_ui/gameplay_test_support.h"
 #include "game/gameplay_ui/register_types.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/gameplay_ui/watch_video_handler.h"
@@ -33,6 +34,7 @@
 #include "sdk/ads/networks.h"
 #include "tests/support/build_loader.h"
 #include "tests/support/source_tree.h"
+#include "tests/support/test_world.h"
 
 namespace game {
 namespace {
@@ -58,13 +60,9 @@ class LevelLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     register_once();
-    GameManager::Instance = nullptr;
-    UIManager::Instance = nullptr;
-    GamePlayHandler::SharedInstance = nullptr;
+    gameplay_test::forget_gameplay_statics();
     ObjectiveHandler::Instance = nullptr;
     MonetizationManager::instance = nullptr;
-    Singleton<SoundManager>::reset_for_tests();
-    world.set_clock(std::make_unique<engine::FixedStepClock>(kFrame));
     creak_test::load_build(world,
                            creak_test::source_dir() / "game/gameplay_ui/testdata/build.json");
   }
@@ -74,11 +72,7 @@ class LevelLoopTest : public ::testing::Test {
   }
 
   engine::SceneManager& scenes() { return engine::SceneManager::of(world); }
-  engine::GameObject& obj(const char* id) {
-    engine::GameObject* o = scenes().find_by_id(id);
-    if (!o) throw std::runtime_error(std::string("no object ") + id);
-    return *o;
-  }
+  engine::GameObject& obj(const char* id) { return creak_test::object_by_id(world, id); }
   template <class T>
   T& comp(const char* id) {
     return *obj(id).get_component<T>();
@@ -119,7 +113,8 @@ class LevelLoopTest : public ::testing::Test {
   GamePlayHandler& orchestrator() { return *GamePlayHandler::SharedInstance; }
   bool camera_on() { return comp<engine::Camera>("cam").enabled(); }
 
-  engine::World world;
+  creak_test::TestWorld test_world{kFrame};
+  engine::World& world = test_world.world();
 };
 
 TEST_F(LevelLoopTest, TheCardTypesTheLevelsDescriptionAndOkStartsTheLevel) {

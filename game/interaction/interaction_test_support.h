@@ -1,7 +1,7 @@
 // A small gameplay world for the interaction tests: a game manager with the level number, the
 // real orchestrator with one record per level, the gameplay UI controller's fields, the clip
-// table and the sound manager over the null audio device, and the layer and tags the level
-// content uses.
+// table and the sound manager in a test world (stored settings in memory, the null audio device),
+// and the layer and tags the level content uses.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_system.h"
 #include "engine/audio/register_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
-#include "engine/settings/settings_store.h"
 #include "engine/ui/graphic.h"
 #include "game/core/audio_clips_source.h"
 #include "game/core/game_manager.h"
@@ -26,6 +24,7 @@
 #include "game/core/sound_manager.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "game/interaction/register_types.h"
+#include "tests/support/test_world.h"
 
 namespace game::interaction_test {
 
@@ -38,7 +37,6 @@ class InteractionWorld : public ::testing::Test {
     core::register_types(engine::types());
     interaction::register_types(engine::types());
     Singleton<SoundManager>::reset_for_tests();
-    engine::set_settings(&store);
     world.make_current();
     world.set_fixed_delta_time(0.02f);
     world.layers().set_name(kInteractableLayer, "Interactable");
@@ -79,10 +77,7 @@ class InteractionWorld : public ::testing::Test {
     log.clear();
   }
 
-  void TearDown() override {
-    engine::set_settings(nullptr);
-    Singleton<SoundManager>::reset_for_tests();
-  }
+  void TearDown() override { Singleton<SoundManager>::reset_for_tests(); }
 
   LevelSetting& level(int number) {
     return handler->GameLevel[static_cast<std::size_t>(number - 1)];
@@ -119,15 +114,11 @@ class InteractionWorld : public ::testing::Test {
 
   // Effects played by the sound manager with the clip named `clip`.
   std::size_t effects(const std::string& clip) {
-    auto* audio = engine::audio_system(world).null_device();
-    std::size_t n = 0;
-    for (auto& e : audio->events())
-      n += e.kind == engine::AudioEventKind::OneShot && e.clip == clip;
-    return n;
+    return static_cast<std::size_t>(test_world.played(clip));
   }
 
-  engine::SettingsStore store;
-  engine::World world{std::make_unique<engine::FixedStepClock>(0.02)};
+  creak_test::TestWorld test_world{0.02};
+  engine::World& world = test_world.world();
   engine::AudioClip grab_clip{"grab", 0.3f};
   engine::AudioClip door_clip{"Door", 0.8f};
   engine::AudioClip locked_clip{"LockedLock", 0.5f};

@@ -108,16 +108,10 @@ class MenuFixture : public ::testing::Test {
     world().frame();
   }
 
-  engine::GameObject& object(const char* id) {
-    engine::GameObject* go = scenes().find_by_id(id);
-    if (!go) throw std::runtime_error(std::string("no object with id ") + id);
-    return *go;
-  }
+  engine::GameObject& object(const char* id) { return creak_test::object_by_id(world(), id); }
   template <class T>
   T& component(const char* id) {
-    T* c = object(id).get_component<T>();
-    if (!c) throw std::runtime_error(std::string("no such component on ") + id);
-    return *c;
+    return creak_test::component_by_id<T>(world(), id);
   }
 
   void run(double seconds) { world().run_for(seconds); }
@@ -136,12 +130,7 @@ class MenuFixture : public ::testing::Test {
 
   engine::NullAudioDevice& audio() { return world_.audio(); }
   // Clicks played on the effects channel so far.
-  int clicks() {
-    int n = 0;
-    for (const auto& e : audio().events())
-      n += e.kind == engine::AudioEventKind::OneShot && e.clip == "GenericButtonClip";
-    return n;
-  }
+  int clicks() { return world_.played("GenericButtonClip"); }
   engine::AudioSource& channel(const char* label) {
     for (engine::AudioSource* s : world().system<engine::AudioSystem>().sources())
       if (s->label() == label) return *s;

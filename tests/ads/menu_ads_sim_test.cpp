@@ -3,16 +3,12 @@
 // loading and then loaded.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/ads/ads_fixture.h"
+#include "tests/support/sim_run.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,39 +19,14 @@ using nlohmann::json;
 
 using creak_test::source_dir;
 
-struct SimRun {
-  std::vector<json> dumps;
-  std::vector<std::string> errors;
-  std::vector<std::string> logs;
-  int exit_code = -1;
-};
+using creak_test::SimRun;
 
 SimRun play(const std::string& script, const std::string& data_dir) {
   engine::sim::Options options;
   options.build = source_dir() / "tests/ads/fixture/build.json";
   options.script = script;
   options.data_dir = data_dir;
-  std::FILE* out = std::tmpfile();
-  SimRun run;
-  {
-    engine::sim::Runner runner(options, fixture_hooks(), out);
-    run.exit_code = runner.run();
-  }
-  std::rewind(out);
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-  std::fclose(out);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    auto tab = line.find('\t');
-    std::string word = line.substr(0, tab);
-    std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
-    if (word == "DUMP") run.dumps.push_back(json::parse(rest));
-    if (word == "ERROR") run.errors.push_back(rest);
-    if (word == "LOG") run.logs.push_back(rest);
-  }
-  return run;
+  return creak_test::run_sim(options, fixture_hooks());
 }
 
 const json& component(const json& object, const std::string& type) {

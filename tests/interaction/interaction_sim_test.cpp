@@ -3,16 +3,13 @@
 // the house and moves the objective on; then the door button opens the north door.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/game_services.h"
-#include "apps/sim/runner.h"
+#include "tests/support/sim_run.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -21,40 +18,13 @@ using nlohmann::json;
 
 using creak_test::source_dir;
 
-struct SimRun {
-  std::vector<json> dumps;
-  std::vector<std::string> errors;
-  std::vector<std::string> logs;
-  std::vector<std::string> arrivals;
-  int exit_code = -1;
-};
+using creak_test::SimRun;
 
 SimRun play(const std::string& script) {
   engine::sim::Options options;
   options.build = source_dir() / "tests/interaction/fixture/build.json";
   options.script = script;
-  std::FILE* out = std::tmpfile();
-  SimRun run;
-  {
-    engine::sim::Runner runner(options, game_app::game_hooks(), out);
-    run.exit_code = runner.run();
-  }
-  std::rewind(out);
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-  std::fclose(out);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    auto tab = line.find('\t');
-    std::string word = line.substr(0, tab);
-    std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
-    if (word == "DUMP") run.dumps.push_back(json::parse(rest));
-    if (word == "ERROR") run.errors.push_back(rest);
-    if (word == "LOG") run.logs.push_back(rest);
-    if (word == "ARRIVED") run.arrivals.push_back(rest.substr(0, rest.find('\t')));
-  }
-  return run;
+  return creak_test::run_sim(options, game_app::game_hooks());
 }
 
 bool logged(const SimRun& run, const std::string& text) {

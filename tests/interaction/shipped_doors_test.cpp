@@ -14,7 +14,8 @@
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
 #include "game/interaction/open_respective_door.h"
-#include "tests/support/source_tree.h"
+#include "tests/support/build_loader.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ TEST(ShippedDoors, EveryHousesDoorsBlockWhileShutAndLetThroughOnceOpened) {
     SCOPED_TRACE("level " + std::to_string(level));
     // The sound manager outlives scenes, not worlds.
     game::Singleton<game::SoundManager>::reset_for_tests();
-    engine::World world{std::make_unique<engine::FixedStepClock>(1.0 / 60)};
-    world.make_current();
+    creak_test::TestWorld test_world;
+    engine::World& world = test_world.world();
     world.create_object("GameManager").add_component<game::GameManager>().SelectedLevel = level;
-    engine::SceneManager& scenes = engine::SceneManager::of(world);
-    ASSERT_TRUE(scenes.open_build(creak_test::content_dir() / "build.json").empty());
+    engine::SceneManager& scenes = creak_test::load_build(world);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(scenes.load_scene_now("GamePlay"));
     world.frame();
     auto doors = world.find_objects_of_type<game::OpenRespectiveDoor>();

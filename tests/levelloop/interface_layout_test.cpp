@@ -18,9 +18,11 @@
 #include "game/core/game_play_handler.h"
 #include "game/core/singleton.h"
 #include "game/core/sound_manager.h"
+#include "game/gameplay_ui/gameplay_test_support.h"
 #include "game/gameplay_ui/ui_manager.h"
 #include "sdk/ads/ui_presenter.h"
 #include "tests/support/build_loader.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
@@ -40,11 +42,7 @@ class InterfaceLayout : public ::testing::TestWithParam<ScreenShape> {
       return true;
     }();
     (void)registered;
-    game::GameManager::Instance = nullptr;
-    game::UIManager::Instance = nullptr;
-    game::GamePlayHandler::SharedInstance = nullptr;
-    game::Singleton<game::SoundManager>::reset_for_tests();
-    world.set_clock(std::make_unique<engine::FixedStepClock>(0.05));
+    game::gameplay_test::forget_gameplay_statics();
     world.screen() = {GetParam().width, GetParam().height};
     ASSERT_TRUE(creak_test::load_build(world, CREAK_FIXTURE_BUILD).load_scene_now("GamePlay"));
     auto& manager = world.create_object("GameManager").add_component<game::GameManager>();
@@ -87,11 +85,10 @@ class InterfaceLayout : public ::testing::TestWithParam<ScreenShape> {
   }
   void run(double seconds) { world.run_for(seconds); }
   game::UIManager& ui() { return *game::UIManager::Instance; }
-  engine::GameObject& object(const char* id) {
-    return *engine::SceneManager::of(world).find_by_id(id);
-  }
+  engine::GameObject& object(const char* id) { return creak_test::object_by_id(world, id); }
 
-  engine::World world;
+  creak_test::TestWorld test_world{0.05};
+  engine::World& world = test_world.world();
   std::unique_ptr<sdk::ads::UiPresenter> presenter;
   std::vector<engine::Rect> banners;
 };

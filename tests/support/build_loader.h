@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
@@ -19,6 +21,21 @@ inline engine::SceneManager& load_build(engine::World& world,
   engine::SceneManager& scenes = engine::SceneManager::of(world);
   for (const engine::LoadProblem& p : scenes.open_build(build_file)) ADD_FAILURE() << p.text();
   return scenes;
+}
+
+// The object with the data id `id` in the loaded scenes; throws when there is none.
+inline engine::GameObject& object_by_id(engine::World& world, const char* id) {
+  engine::GameObject* go = engine::SceneManager::of(world).find_by_id(id);
+  if (!go) throw std::runtime_error(std::string("no object with id ") + id);
+  return *go;
+}
+
+// The `T` on the object with the data id `id`; throws when there is no such object or component.
+template <class T>
+T& component_by_id(engine::World& world, const char* id) {
+  T* c = object_by_id(world, id).get_component<T>();
+  if (!c) throw std::runtime_error(std::string("no such component on ") + id);
+  return *c;
 }
 
 }  // namespace creak_test

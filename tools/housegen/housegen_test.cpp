@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
 #include "tools/housegen/house_builder.h"
 
 namespace housegen {
@@ -295,11 +296,10 @@ TEST(HouseBuilder, TexturedMaterialsCarryTheirRecipe) {
 }
 
 Library shipped_library() {
-  std::ifstream in(creak_test::content_dir() / "houses/props.json");
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<SourceProblem> problems;
-  Library lib = read_library(Json::parse(text.str()), "props.json", problems);
+  Library lib = read_library(
+      Json::parse(creak_test::read_file(creak_test::content_dir() / "houses/props.json")),
+      "props.json", problems);
   EXPECT_TRUE(problems.empty());
   return lib;
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace housegen {
 namespace {
@@ -137,25 +139,21 @@ TEST(UiSource, MistakesAreReportedWithWhereTheyAre) {
 }
 
 TEST(UiSource, GeneratesEveryScenesSourceFromTheFolder) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / "ui_source_test_content";
-  fs::remove_all(root);
-  fs::create_directories(root / "ui" / "scenes");
-  fs::create_directories(root / "ui" / "parts");
-  std::ofstream(root / "ui" / "widgets.json") << R"({"widgets": )" << kWidgets << "}";
-  std::ofstream(root / "ui" / "parts" / "cam.json") << R"({"objects": [{"id": "camera"}]})";
-  std::ofstream(root / "ui" / "scenes" / "menu.json")
-      << R"({"objects": [{"insert": "parts/cam.json"}, {"use": "Button", "id": "b", "label": "GO"}]})";
-  std::ofstream(root / "ui" / "scenes" / "broken.json") << "{";
+  const creak_test::TempDir root("ui-source-test");
+  root.write("ui/widgets.json", std::string(R"({"widgets": )") + kWidgets + "}");
+  root.write("ui/parts/cam.json", R"({"objects": [{"id": "camera"}]})");
+  root.write(
+      "ui/scenes/menu.json",
+      R"({"objects": [{"insert": "parts/cam.json"}, {"use": "Button", "id": "b", "label": "GO"}]})");
+  root.write("ui/scenes/broken.json", "{");
   std::vector<SourceProblem> problems;
-  auto files = generate_ui(root.string(), problems);
+  auto files = generate_ui(root.path().string(), problems);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].file, "ui/scenes/broken.json");
   ASSERT_EQ(files.count("scenes/menu.json"), 1u);
   Json menu = Json::parse(files["scenes/menu.json"]);
   EXPECT_EQ(menu["objects"][0]["id"], "camera");
   EXPECT_EQ(menu["objects"][1]["children"][0]["id"], "b_label");
-  fs::remove_all(root);
 }
 
 }  // namespace
