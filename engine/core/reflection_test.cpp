@@ -114,7 +114,6 @@ TEST_F(ReflectionTest, MessagesReachEveryComponentOfObjectAndChildren) {
   EXPECT_FALSE(world.send_message(root, "Unknown"));  // logged, no crash
 }
 
-
 // A component whose field shows state kept outside it, reached through an accessor.
 struct Shared {
   int score = 0;
@@ -123,7 +122,8 @@ struct Shared {
 struct View : Behaviour {
   Shared* shared = nullptr;
   static void describe(TypeBuilder<View>& t) {
-    t.field("score", +[](View& v) -> int& { return v.shared->score; });
+    t.field(
+        "score", +[](View& v) -> int& { return v.shared->score; });
   }
 };
 

@@ -23,6 +23,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/png.h"
+#include "tests/desktop/screen_regions.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,8 +35,7 @@ namespace fs = std::filesystem;
 using engine::Color;
 using platform::RgbImage;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+using namespace creak_test;
 
 fs::path content_build() { return creak_test::content_dir() / "build.json"; }
 fs::path room_build() { return fs::path(CREAK_DESKTOP_FIXTURES) / "room" / "build.json"; }
@@ -140,41 +140,6 @@ int draw_calls(const std::string& out) {
   auto tab = shots[0].rfind('\t');
   return std::stoi(shots[0].substr(tab + 1));
 }
-
-// A rectangle of the screenshot: pixels [x0, x1) × [y0, y1), rows counted from the top.
-struct Box {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  Box inset(int d) const { return {x0 + d, y0 + d, x1 - d, y1 - d}; }
-  int area() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
-};
-
-Box to_box(const engine::Rect& r) {
-  Box b{static_cast<int>(std::floor(r.x)), kHeight - static_cast<int>(std::ceil(r.y + r.height)),
-        static_cast<int>(std::ceil(r.x + r.width)), kHeight - static_cast<int>(std::floor(r.y))};
-  b.x0 = std::clamp(b.x0, 0, kWidth);
-  b.x1 = std::clamp(b.x1, 0, kWidth);
-  b.y0 = std::clamp(b.y0, 0, kHeight);
-  b.y1 = std::clamp(b.y1, 0, kHeight);
-  return b;
-}
-
-int to_byte(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
-
-bool near(const RgbImage::Pixel& p, Color c, int tolerance) {
-  return std::abs(p.r - to_byte(c.r)) <= tolerance && std::abs(p.g - to_byte(c.g)) <= tolerance &&
-         std::abs(p.b - to_byte(c.b)) <= tolerance;
-}
-
-// The share of the box's pixels within `tolerance` of `colour`.
-double share_near(const RgbImage& image, Box box, Color colour, int tolerance = 20) {
-  if (box.area() <= 0) return 0;
-  int n = 0;
-  for (int y = box.y0; y < box.y1; ++y)
-    for (int x = box.x0; x < box.x1; ++x) n += near(image.at(x, y), colour, tolerance);
-  return static_cast<double>(n) / box.area();
-}
-
-double luminance(const RgbImage::Pixel& p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
 
 double mean_luminance(const RgbImage& image, Box box) {
   double sum = 0;

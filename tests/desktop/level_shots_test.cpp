@@ -29,6 +29,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "platform/desktop/png.h"
+#include "tests/desktop/screen_regions.h"
 
 extern char** environ;
 
@@ -38,8 +39,7 @@ namespace fs = std::filesystem;
 using engine::Color;
 using platform::RgbImage;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+using namespace creak_test;
 
 fs::path shipped_build() { return fs::path(CREAK_CONTENT) / "build.json"; }
 
@@ -141,40 +141,6 @@ Shot shoot(const std::vector<std::string>& script, const std::string& name) {
   fs::remove_all(dir);
   return shot;
 }
-
-// A rectangle of the screenshot: pixels [x0, x1) x [y0, y1), rows counted from the top.
-struct Box {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  Box inset(int d) const { return {x0 + d, y0 + d, x1 - d, y1 - d}; }
-  int area() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
-};
-
-Box to_box(const engine::Rect& r) {
-  Box b{static_cast<int>(std::floor(r.x)), kHeight - static_cast<int>(std::ceil(r.y + r.height)),
-        static_cast<int>(std::ceil(r.x + r.width)), kHeight - static_cast<int>(std::floor(r.y))};
-  b.x0 = std::clamp(b.x0, 0, kWidth);
-  b.x1 = std::clamp(b.x1, 0, kWidth);
-  b.y0 = std::clamp(b.y0, 0, kHeight);
-  b.y1 = std::clamp(b.y1, 0, kHeight);
-  return b;
-}
-
-int to_byte(float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
-
-bool near(const RgbImage::Pixel& p, Color c, int tolerance) {
-  return std::abs(p.r - to_byte(c.r)) <= tolerance && std::abs(p.g - to_byte(c.g)) <= tolerance &&
-         std::abs(p.b - to_byte(c.b)) <= tolerance;
-}
-
-double share_near(const RgbImage& image, Box box, Color colour, int tolerance) {
-  if (box.area() <= 0) return 0;
-  int n = 0;
-  for (int y = box.y0; y < box.y1; ++y)
-    for (int x = box.x0; x < box.x1; ++x) n += near(image.at(x, y), colour, tolerance);
-  return static_cast<double>(n) / box.area();
-}
-
-double luminance(const RgbImage::Pixel& p) { return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b; }
 
 // What the picture shows of the house: how bright it is, and whether it is a place or a flat
 // fill: the spread of its brightness (from the darkest twentieth to the brightest one) and the
